@@ -69,7 +69,7 @@ def main():
         pairs, todo = [], []
         for i, j in enumerate(jobs):
             wav = os.path.join(tmp, "%s%04d.wav" % (aug, i))
-            todo.append(tuple([aug + str(i), wav] + j[2:] + [() if aug == "none" else (aug,)]))
+            todo.append(tuple([aug + str(i), wav] + j[2:] + [() if aug == "none" else (aug,), 100]))
             pairs.append((wav, wav[:-4] + ".npy"))
         from multiprocessing import Pool
         with Pool(args.jobs) as pool:

@@ -58,7 +58,11 @@ def write_wav(path, x):
         w.writeframes(y.tobytes())
 
 
-def synth(text, voice, variant, rate, pitch, sox_effects, seed=0):
+def synth(text, voice, variant, rate, pitch, sox_effects, seed=0, pitch_range=100):
+    """espeak-ng (or a Festival voice: "fest-NAME") at `rate` words a minute and base pitch `pitch`
+    (0-99), through the sox effects; returns 16 kHz float audio. `pitch_range` (percent of the voice's
+    own) scales espeak-ng's pitch movements, the tone contours among them: the voices' own are
+    two to three times flatter than people's."""
     if voice.startswith("fest-"):
         # espeak-ng's rate (words a minute, 115-195) and pitch (0-99) drawn as for its voices, turned into
         # a speaking-rate factor and an F0 factor
@@ -72,8 +76,13 @@ def synth(text, voice, variant, rate, pitch, sox_effects, seed=0):
             pass  # a word Festival's phones cannot say
         voice, variant = "vi", ""
     v = voice + ("+" + variant if variant else "")
-    raw = subprocess.run(["espeak-ng", "-v", v, "-s", str(rate), "-p", str(pitch), "--stdout", text],
-                         capture_output=True, check=True).stdout
+    args = ["espeak-ng", "-v", v, "-s", str(rate), "-p", str(pitch), "--stdout"]
+    if pitch_range != 100:
+        # SSML; the text is Vietnamese letters and spaces only, nothing to escape
+        args += ["-m", '<speak><prosody range="%d%%">%s</prosody></speak>' % (pitch_range, text)]
+    else:
+        args.append(text)
+    raw = subprocess.run(args, capture_output=True, check=True).stdout
     out = subprocess.run(["sox", "-t", "wav", "-", "-t", "wav", "-b", "16", "-"] + sox_effects,
                          input=raw, capture_output=True, check=True).stdout
     return read_wav(out)
@@ -191,7 +200,7 @@ def babble_signal(pr):
 
 
 def make_one(job):
-    uid, path, text, voice, variant, rate, pitch, snr, seed, train, aug = job
+    uid, path, text, voice, variant, rate, pitch, snr, seed, train, aug, prange = job
     r = np.random.default_rng(seed)
     pr = random.Random(seed)
     # each augmentation draws from its own generator, so that switching one on or off leaves the others'
@@ -232,11 +241,11 @@ def make_one(job):
     if "tilt" in on:
         eff += ["gain", "-n", "-3"]  # the filters' boosts must not clip here
     try:
-        x = synth(text, voice, variant, rate, pitch, eff, seed)
+        x = synth(text, voice, variant, rate, pitch, eff, seed, prange)
     except subprocess.CalledProcessError:
         # espeak-ng occasionally crashes on a voice variant; the plain voice does not
         variant = None
-        x = synth(text, voice, variant, rate, pitch, eff)
+        x = synth(text, voice, variant, rate, pitch, eff, pitch_range=prange)
     if train:
         lead, trail = pr.uniform(0.0, 0.6), pr.uniform(0.0, 0.6)
         if "lead" in on:
@@ -290,6 +299,12 @@ def main():
                          "licensed ones)" % ",".join(FESTIVAL_TRAIN))
     ap.add_argument("--test-voices", default=",".join(VOICES),
                     help="test: voices, espeak-ng's or fest-NAME (%s)" % ",".join(sorted(festival_tts.VOICES)))
+    ap.add_argument("--voices", default=",".join(VOICES), help="train: the espeak-ng voices drawn from")
+    ap.add_argument("--skip-variants", default="",
+                    help="train: variants never drawn (comma-separated; '-' is the plain voice)")
+    ap.add_argument("--pitch-range", default="100",
+                    help="train: espeak-ng's pitch range in percent of the voice's own, LO or LO,HI drawn "
+                         "uniformly per utterance (100: as the voice has it)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--weights", default="everyday=0.5,gettext=0.25,manpages=0.08,maintguide=0.08,dict=0.09",
@@ -317,7 +332,7 @@ def main():
                 for snr in (None, 20, 10):
                     uid = "%s%04d_%s_%s" % (args.prefix, i, voice, "clean" if snr is None else snr)
                     jobs.append((uid, os.path.join(args.out, uid + ".wav"), text, voice, variant, rate, pitch,
-                                 snr, r.randrange(1 << 30), False, ()))
+                                 snr, r.randrange(1 << 30), False, (), 100))
     else:
         aug = tuple(AUGMENT_P) if args.augment == "all" else tuple(a for a in args.augment.split(",") if a)
         for a in aug:
@@ -329,15 +344,22 @@ def main():
             if v not in festival_tts.VOICES:
                 raise SystemExit("unknown Festival voice %s" % v)
         srcs, w = zip(*[(s, x) for s, x in weights.items() if s in by_src])
+        voices = args.voices.split(",")
+        skip = set(args.skip_variants.split(",")) if args.skip_variants else set()
+        variants = [v for v in VARIANTS if (v or "-") not in skip]
+        lo, hi = (int(v) for v in (args.pitch_range + "," + args.pitch_range).split(",")[:2])
         for i in range(args.num):
             text = r.choice(by_src[r.choices(srcs, w)[0]])
             snr = None if r.random() < 0.2 else r.uniform(5, 30)
             uid = "u%06d" % i
-            voice, variant = r.choice(VOICES), r.choice(VARIANTS)
+            # the draws of the defaults are those of earlier sets, so that a seed makes the same set
+            voice, variant = r.choice(voices), r.choice(variants)
             if args.festival and r.random() < args.festival:
                 voice, variant = "fest-" + r.choice(festival_voices), ""
+            rate, pitch, seed = r.randint(115, 195), r.randint(20, 80), r.randrange(1 << 30)
+            prange = lo if lo == hi else random.Random(seed).randint(lo, hi)
             jobs.append((uid, os.path.join(args.out, uid + ".wav"), text, voice, variant,
-                         r.randint(115, 195), r.randint(20, 80), snr, r.randrange(1 << 30), True, aug))
+                         rate, pitch, snr, seed, True, aug, prange))
     with Pool(args.jobs) as pool, open(args.manifest, "w", encoding="utf-8") as f:
         for k, line in enumerate(pool.imap(make_one, jobs, chunksize=16)):
             f.write(line + "\n")
