@@ -14,6 +14,10 @@ the isolated syllables of three quarters of the bases, at three pitches and two 
 its accuracy on the other quarter, per voice. A model at chance where this classifier is not has
 not learnt to hear tones that its input holds.
 
+--contours measures what the synthesiser says: the F0 of every tone of a few bases, per voice, at
+the voice's own pitch range and at twice it (tts.synth's pitch_range), as the median over the
+syllable and the change from its first third to its last, in Hz.
+
 --layers CKPT asks where they are lost: it runs a checkpoint over the same isolated syllables and
 fits a linear classifier of the tone to each stage's output (the subsampling, then layers 1, 4, 8
 and the last), pooled over the syllable's output frames (their mean and how the last third differs
@@ -208,6 +212,41 @@ def layer_check(rows, ckpt):
     return res
 
 
+def f0_track(x, sr=16000, hop=160, win=640, fmin=60, fmax=400):
+    """F0 in Hz every 10 ms by autocorrelation over 40 ms, 0 where unvoiced or quiet: [frames]."""
+    out = []
+    for i in range(0, len(x) - win, hop):
+        f = x[i:i + win] - x[i:i + win].mean()
+        if np.sqrt((f ** 2).mean()) < 0.01:
+            out.append(0.0)
+            continue
+        ac = np.correlate(f, f, "full")[win - 1:]
+        lo, hi = sr // fmax, sr // fmin
+        k = lo + int(np.argmax(ac[lo:hi]))
+        out.append(sr / k if ac[k] > 0.3 * ac[0] else 0.0)
+    return np.array(out)
+
+
+def contours(bases=("ma", "ba", "la", "na", "mai", "minh"), ranges=(100, 200)):
+    """{(voice, pitch range, tone): (median F0, rise)} over `bases`, in Hz, plain voices."""
+    res = {}
+    for voice in VOICES:
+        for rng in ranges:
+            for tone in range(6):
+                med, rise = [], []
+                for base in bases:
+                    c = f0_track(tts.synth(with_tone(base, tone), voice, "", 160, 50, ["rate", "16000"],
+                                           pitch_range=rng))
+                    c = c[c > 0]
+                    if len(c) < 6:
+                        continue
+                    k = len(c) // 3
+                    med.append(np.median(c))
+                    rise.append(np.median(c[-k:]) - np.median(c[:k]))
+                res[(voice, rng, tone)] = (float(np.median(med)), float(np.median(rise)))
+    return res
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--lib", default=os.path.join(HERE, "..", "build", "liborvane.so"))
@@ -217,10 +256,23 @@ def main():
     ap.add_argument("--features", action="store_true", help="also measure what the features carry (about 3 min)")
     ap.add_argument("--layers", default="", metavar="CKPT",
                     help="also measure how much of the tone each stage of this checkpoint keeps (about 3 min)")
+    ap.add_argument("--voices", default=",".join(VOICES),
+                    help="voices to probe: espeak-ng's, or fest-NAME for a Festival voice (its tone contours are "
+                         "drawn by festival_tts.TONES)")
+    ap.add_argument("--contours", action="store_true", help="only measure the synthesiser's tone contours")
     ap.add_argument("--fbank", default=os.path.join(HERE, "..", "build", "tools", "fbank", "orvane-fbank"))
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
+    VOICES[:] = args.voices.split(",")
 
+    if args.contours:
+        print("%-18s %5s " % ("voice", "range") + " ".join("%13s" % t for t in TONE_NAMES) + "   (median F0 / rise, Hz)")
+        res = contours()
+        for voice in VOICES:
+            for rng in (100, 200):
+                print("%-18s %4d%% " % (voice, rng) +
+                      " ".join("%6.0f / %+4.0f" % res[(voice, rng, t)] for t in range(6)))
+        return
     from evaluate import LibBackend
     lib = LibBackend(args.lib, args.model, '{"lm": false}')
     items = probe_items(args.work)

@@ -170,6 +170,10 @@ def main():
     ap.add_argument("--init", default="", help="start from the weights of this checkpoint (e.g. the committed "
                                                "checkpoint/final.pt) when --ckpt-dir holds no last.pt; a checkpoint "
                                                "smaller than --layers/--ffn/--att-dim/--kernel is grown")
+    ap.add_argument("--keep-layers", type=int, default=0,
+                    help="with --init: keep only the checkpoint's subsampling, output layer and first N encoder "
+                         "layers; the layers above start afresh (grown as by --layers), so that what the upper "
+                         "layers learnt to ignore can be learnt again")
     ap.add_argument("--hold", type=int, default=0, help="keep the peak learning rate up to this step")
     ap.add_argument("--max-len", type=int, default=0,
                     help="only utterances of at most this many feature frames (curriculum: short first)")
@@ -219,6 +223,10 @@ def main():
     last = os.path.join(args.ckpt_dir, "last.pt")
     resuming = os.path.exists(last)
     st = torch.load(last) if resuming else torch.load(args.init) if args.init else None
+    if st and not resuming and args.keep_layers:
+        st["model"] = {k: v for k, v in st["model"].items()
+                       if not k.startswith("layers.") or int(k.split(".")[1]) < args.keep_layers}
+        st["cfg"] = dict(st["cfg"], layers=args.keep_layers)
     # the starting checkpoint's settings, with the defaults of the keys that older checkpoints lack
     saved = {"layers": 6, "ffn": 384, "pitch_ch": 0, "lookahead": 0, "att_dim": 0, "kernel": KERNEL,
              **(st["cfg"] if st else {})}

@@ -42,5 +42,24 @@ class ScoreTest(unittest.TestCase):
         self.assertEqual(sum(conf.values()), 5)
 
 
+class F0TrackTest(unittest.TestCase):
+    def test_tracks_a_voice_like_tone_and_its_glide_not_an_octave_off(self):
+        import numpy as np
+        sr = 16000
+        t = np.arange(sr) / sr
+        # a rising glide 100 -> 200 Hz with harmonics (the second one stronger, as in many voices),
+        # then silence
+        f = 100 + 100 * t
+        phase = 2 * np.pi * np.cumsum(f) / sr
+        x = 0.3 * np.sin(phase) + 0.5 * np.sin(2 * phase) + 0.2 * np.sin(3 * phase)
+        x = np.concatenate([x, np.zeros(sr // 4)])
+        f0 = tone_probe.f0_track(x)
+        voiced = f0[f0 > 0]
+        self.assertGreater(len(voiced), 90)
+        self.assertTrue(np.all(f0[-20:] == 0))  # silence is unvoiced
+        self.assertAlmostEqual(float(np.median(voiced[:10])), 103, delta=6)
+        self.assertAlmostEqual(float(np.median(voiced[-10:])), 196, delta=8)
+
+
 if __name__ == "__main__":
     unittest.main()
