@@ -418,3 +418,36 @@ for M in 50:epoch001 50p:epoch002 50ns:epoch003 50h:epoch004; do
     $PY export.py --ckpt work/ckpt${M%:*}/${M#*:}.pt --weights fp16 --model-dir work/m${M%:*}
     $PY tone_probe.py --model work/m${M%:*}
 done
+
+# Fifteenth run (README.md, "The fifteenth run", not exported): strings of random-tone syllables
+# (tone_text.py), espeak-ng's pitch range widened (tts.py --pitch-range), each fine-tune probed.
+$PY tone_probe.py --contours
+for S in 1 2 3; do
+    $PY tone_text.py --text $V2/train.tsv --vocab ../assets/asr_vocab.txt --num 30000 --seed $S \
+        --out work/tone_strings$([ $S = 1 ] || echo $S).tsv
+done
+$PY tts.py --text work/tone_strings.tsv --out work/wav/train60 --manifest work/train60.tsv --num 4500 --seed 60 --jobs 1 \
+    --augment all --weights tones=1.0 --voices vi,vi-vn-x-south --skip-variants david,rob,aunty --pitch-range 100,220
+$PY tts.py --text $V2/train.tsv --out work/wav/train61 --manifest work/train61.tsv --num 4500 --seed 61 --jobs 1 \
+    --augment all --festival 0.15 --festival-voices kal,ked --weights $W11 --skip-variants david,rob,aunty --pitch-range 100,200
+$PY tts.py --text work/tone_strings2.tsv --out work/wav/train62 --manifest work/train62.tsv --num 3000 --seed 62 --jobs 1 \
+    --augment all --weights tones=1.0 --festival 1.0 --festival-voices kal,ked
+# the easy set: plain voices (every variant skipped), base pitch 35-65, range 150-250 %, 70 % clean, no augmentation
+NOVAR=$($PY -c "import tts; print(','.join(v for v in tts.VARIANTS if v))")
+$PY tts.py --text work/tone_strings3.tsv --out work/wav/train63 --manifest work/train63.tsv --num 5000 --seed 63 --jobs 2 \
+    --weights tones=1.0 --voices vi,vi-vn-x-south --skip-variants $NOVAR --pitch-range 150,250 --base-pitch 35,65 --clean 0.7
+for S in 60 61 62 63; do $PY feats.py --manifest work/train$S.tsv --feats work/feats/train$S; done
+T15="$PY -u train.py --vocab ../assets/asr_vocab.txt --sorted-epochs 0 --max-frames 5000 --hold 1000000 --epochs 1000 --tone-weight 0.3 --threads 1"
+# A: the current weights with a pitch path, sets 60 and 61, 3e-4 (1e-3 for the pitch path)
+$T15 --ckpt-dir work/ckpt60 $(sets 60 61) --pitch-ch 32 --init checkpoint/final.pt --new-lr 1e-3 --warmup 100 --peak-lr 3e-4 \
+    --max-steps 78300 > work/train60.log 2>&1
+# R: layers 5-12 started afresh, sets 60, 61 and 62
+$T15 --ckpt-dir work/ckptR $(sets 60 61 62) --pitch-ch 32 --init checkpoint/final.pt --keep-layers 4 --layers 12 \
+    --new-lr 1e-3 --warmup 100 --peak-lr 3e-4 --max-steps 76939 > work/trainR.log 2>&1
+# then each on the easy set: R alone on it, A with the sentences of set 61
+$T15 --warmup 30 --peak-lr 3e-4 --ckpt-dir work/ckptR2 --init work/ckptR/last.pt $(sets 63) --epochs 2 > work/trainR2.log 2>&1
+$T15 --warmup 30 --peak-lr 3e-4 --ckpt-dir work/ckpt60b --init work/ckpt60/last.pt $(sets 63 61) --epochs 1 > work/train60b.log 2>&1
+for M in 60:epoch001 60:epoch002 60:epoch003 R:epoch001 R2:epoch001 60b:epoch001; do
+    $PY export.py --ckpt work/ckpt${M%:*}/${M#*:}.pt --weights fp16 --model-dir work/m${M%:*}_${M#*:}
+    $PY tone_probe.py --model work/m${M%:*}_${M#*:}
+done

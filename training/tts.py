@@ -305,6 +305,9 @@ def main():
     ap.add_argument("--pitch-range", default="100",
                     help="train: espeak-ng's pitch range in percent of the voice's own, LO or LO,HI drawn "
                          "uniformly per utterance (100: as the voice has it)")
+    ap.add_argument("--base-pitch", default="20,80",
+                    help="train: espeak-ng's base pitch (-p, 0-99), LO,HI drawn uniformly per utterance")
+    ap.add_argument("--clean", type=float, default=0.2, help="train: share of utterances without added noise")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--weights", default="everyday=0.5,gettext=0.25,manpages=0.08,maintguide=0.08,dict=0.09",
@@ -348,15 +351,16 @@ def main():
         skip = set(args.skip_variants.split(",")) if args.skip_variants else set()
         variants = [v for v in VARIANTS if (v or "-") not in skip]
         lo, hi = (int(v) for v in (args.pitch_range + "," + args.pitch_range).split(",")[:2])
+        p_lo, p_hi = (int(v) for v in args.base_pitch.split(","))
         for i in range(args.num):
             text = r.choice(by_src[r.choices(srcs, w)[0]])
-            snr = None if r.random() < 0.2 else r.uniform(5, 30)
+            snr = None if r.random() < args.clean else r.uniform(5, 30)
             uid = "u%06d" % i
             # the draws of the defaults are those of earlier sets, so that a seed makes the same set
             voice, variant = r.choice(voices), r.choice(variants)
             if args.festival and r.random() < args.festival:
                 voice, variant = "fest-" + r.choice(festival_voices), ""
-            rate, pitch, seed = r.randint(115, 195), r.randint(20, 80), r.randrange(1 << 30)
+            rate, pitch, seed = r.randint(115, 195), r.randint(p_lo, p_hi), r.randrange(1 << 30)
             prange = lo if lo == hi else random.Random(seed).randint(lo, hi)
             jobs.append((uid, os.path.join(args.out, uid + ".wav"), text, voice, variant,
                          rate, pitch, snr, seed, True, aug, prange))
