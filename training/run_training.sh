@@ -451,3 +451,13 @@ for M in 60:epoch001 60:epoch002 60:epoch003 R:epoch001 R2:epoch001 60b:epoch001
     $PY export.py --ckpt work/ckpt${M%:*}/${M#*:}.pt --weights fp16 --model-dir work/m${M%:*}_${M#*:}
     $PY tone_probe.py --model work/m${M%:*}_${M#*:}
 done
+# D: a dense tone target (train.py --syl-tone-weight): each syllable's frames found on the model's own
+# best CTC path, the halves of the last layer's output pooled, a linear tone classifier with
+# cross-entropy; from the current weights on the random-tone strings of sets 63 and 62
+$PY -u train.py --vocab ../assets/asr_vocab.txt --sorted-epochs 0 --max-frames 5000 --hold 1000000 --epochs 1000 \
+    --ckpt-dir work/ckptD --init checkpoint/final.pt $(sets 63 62) --syl-tone-weight 1.0 --warmup 30 --peak-lr 2e-4 \
+    --stop-at 10:36 > work/trainD.log 2>&1
+for M in D:epoch001 D:last; do
+    $PY export.py --ckpt work/ckpt${M%:*}/${M#*:}.pt --weights fp16 --model-dir work/m${M%:*}_${M#*:}
+    $PY tone_probe.py --model work/m${M%:*}_${M#*:}
+done

@@ -23,6 +23,7 @@ from vntext import WB, sentence_units, unit_tones  # noqa: E402
 
 
 TONE_WARMUP = 500
+SYL_WARMUP = 100  # steps of the syllable tone classifier alone (a linear layer learns fast)
 
 
 def load_vocab(path):
@@ -91,6 +92,66 @@ def ctc_per_utterance(logits, seqs, in_lens, chunk_bias=None):
     lp = lp.transpose(0, 1)
     return F.ctc_loss(lp, torch.tensor([u for y in seqs for u in y]), in_lens, torch.tensor([len(y) for y in seqs]),
                       blank=0, reduction="sum", zero_infinity=True) / len(seqs)
+
+
+def viterbi_starts(lp, seq):
+    """Best CTC path of one utterance: lp [T, V] log-probabilities (numpy), seq the target units.
+    Returns the frame at which each target unit is first emitted on that path, or None when the
+    utterance is too short for its targets."""
+    t_len, n = lp.shape[0], len(seq)
+    ext = np.zeros(2 * n + 1, dtype=np.int64)
+    ext[1::2] = seq
+    s_len = len(ext)
+    if n == 0 or t_len < n:
+        return None
+    neg = -1e30
+    # a state may come from itself, the one before, or two before when it is a unit unlike that one
+    skip = np.zeros(s_len, dtype=bool)
+    skip[3::2] = ext[3::2] != ext[1:-2:2]
+    score = np.full(s_len, neg)
+    score[:2] = lp[0, ext[:2]]
+    back = np.zeros((t_len, s_len), dtype=np.int8)
+    for t in range(1, t_len):
+        stay, one = score, np.concatenate([[neg], score[:-1]])
+        two = np.where(skip, np.concatenate([[neg, neg], score[:-2]]), neg)
+        cand = np.stack([stay, one, two])
+        back[t] = cand.argmax(0)
+        score = cand.max(0) + lp[t, ext]
+    state = s_len - 1 if score[-1] >= score[-2] else s_len - 2
+    if score[state] <= neg / 2:
+        return None
+    starts = [0] * n
+    for t in range(t_len - 1, -1, -1):
+        if state % 2:
+            starts[state // 2] = t
+        if t:
+            state -= int(back[t, state])
+    return starts
+
+
+def syllable_tone_loss(head, hidden, logits, ys, tones, in_lens, after=3):
+    """Cross-entropy of a tone classifier `head` (2d inputs) on each syllable's frames of `hidden`
+    [B, T, d]: from the frame where the best CTC path (of `logits`, not back-propagated) emits the
+    syllable's onset to `after` frames past its rhyme's, the mean of the first half next to the mean
+    of the second. Returns (loss, syllables, tones right)."""
+    lp = F.log_softmax(logits.detach(), dim=-1).numpy()
+    pooled, target = [], []
+    for i, (seq, tone) in enumerate(zip(ys, tones)):
+        n = int(in_lens[i])
+        starts = viterbi_starts(lp[i, :n], seq)
+        if starts is None:
+            continue
+        for k in range(len(tone)):
+            a, b = starts[2 * k], min(n, starts[2 * k + 1] + after + 1)
+            # the two halves apart: a tone is a movement, which one mean over the syllable averages away
+            mid = (a + b + 1) // 2
+            pooled.append(torch.cat([hidden[i, a:mid].mean(0), hidden[i, mid - 1 if mid == b else mid:b].mean(0)]))
+            target.append(tone[k] - 1)
+    if not pooled:
+        return hidden.sum() * 0.0, 0, 0
+    out = head(torch.stack(pooled))
+    target = torch.tensor(target)
+    return F.cross_entropy(out, target), len(target), int((out.argmax(1) == target).sum())
 
 
 def late_rhyme_bias(units, late_frames, penalty):
@@ -185,6 +246,10 @@ def main():
                     help="weight of an auxiliary CTC loss on the syllables' tones alone, from a linear classifier "
                          "on the output of --tone-layer (trained here, not exported): tone becomes one 6-way "
                          "decision shared by all rhymes instead of 666 separate ones")
+    ap.add_argument("--syl-tone-weight", type=float, default=0.0,
+                    help="weight of an auxiliary cross-entropy on each syllable's tone, from a linear classifier "
+                         "on the output of --tone-layer mean-pooled over the syllable's frames (found on the best "
+                         "CTC path of the model's own output): a dense target, where CTC's gives little signal")
     ap.add_argument("--tone-lr", type=float, default=1e-3,
                     help="constant learning rate of the tone classifier: a fresh linear layer learns far too "
                          "slowly at the rate of a trained model's last phases")
@@ -251,7 +316,10 @@ def main():
     # its own optimiser, so that the model's optimiser state stays loadable when it is switched on or off
     tone_head = torch.nn.Linear(model.cfg["d"], 7)
     tone_opt = torch.optim.Adam(tone_head.parameters(), lr=args.tone_lr, betas=(0.9, 0.98), eps=1e-9)
-    tone_tap = args.tone_layer % layers if args.tone_weight > 0 else None
+    tone_tap = args.tone_layer % layers if args.tone_weight > 0 or args.syl_tone_weight > 0 else None
+    syl_head = torch.nn.Linear(2 * model.cfg["d"], 6)
+    syl_opt = torch.optim.Adam(syl_head.parameters(), lr=args.tone_lr, betas=(0.9, 0.98), eps=1e-9)
+    syl_steps, syl_n, syl_right = 0, 0, 0
     tone_steps = 0  # steps the tone classifier has trained; the first TONE_WARMUP do not reach the encoder
     step, epoch, opt_start = 0, 0, 0
     rng = random.Random(args.seed)
@@ -332,19 +400,28 @@ def main():
                 logits, hidden = model(feats, tap=tone_tap)
             loss = ctc_per_utterance(logits, ys, in_lens, late_bias)
             total = loss
-            if tone_tap is not None:
+            if tone_tap is not None and args.tone_weight > 0:
                 # a fresh classifier's loss is large and its gradient noise: it learns on its own first
-                if tone_steps < TONE_WARMUP:
-                    hidden = hidden.detach()
-                tone_loss = ctc_per_utterance(tone_head(hidden), [items[k][3] for k in b], in_lens)
-                total = loss + args.tone_weight * tone_loss
+                tone_loss = ctc_per_utterance(tone_head(hidden.detach() if tone_steps < TONE_WARMUP else hidden),
+                                              [items[k][3] for k in b], in_lens)
+                total = total + args.tone_weight * tone_loss
                 tone_sum += tone_loss.item()
+            if args.syl_tone_weight > 0:
+                syl_loss, n_syl, right = syllable_tone_loss(
+                    syl_head, hidden.detach() if syl_steps < SYL_WARMUP else hidden, logits, ys,
+                    [items[k][3] for k in b], in_lens)
+                total = total + args.syl_tone_weight * syl_loss
+                syl_n, syl_right = syl_n + n_syl, syl_right + right
             opt.zero_grad()
             tone_opt.zero_grad()
+            syl_opt.zero_grad()
             total.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 5.0)
             opt.step()
-            if tone_tap is not None:
+            if args.syl_tone_weight > 0:
+                syl_opt.step()
+                syl_steps += 1
+            if tone_tap is not None and args.tone_weight > 0:
                 tone_opt.step()
                 tone_steps += 1
             step += 1
@@ -355,9 +432,10 @@ def main():
                 el = time.time() - t0
                 print("step %d ep %d [%d/%d] loss %.3f%s lr %.2e  %.0f s audio in %.0f s (%.3f s/s)"
                       % (step, epoch, bi + 1, len(batches), loss_sum / nb,
-                         "" if tone_tap is None else " tone %.3f" % (tone_sum / nb), lr, audio, el,
-                         el / max(audio, 1)), flush=True)
-                loss_sum, tone_sum, nb = 0.0, 0.0, 0
+                         ("" if args.tone_weight <= 0 else " tone %.3f" % (tone_sum / nb)) +
+                         ("" if args.syl_tone_weight <= 0 else " syllable tones right %.3f" % (syl_right / max(1, syl_n))),
+                         lr, audio, el, el / max(audio, 1)), flush=True)
+                loss_sum, tone_sum, nb, syl_n, syl_right = 0.0, 0.0, 0, 0, 0
             if time.time() - last_save > args.save_minutes * 60:
                 save(last, state())
                 last_save = time.time()

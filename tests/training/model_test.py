@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import analyse_tones  # noqa: E402
 import average  # noqa: E402
 import export  # noqa: E402
-from train import ctc_per_utterance, late_rhyme_bias, lr_at  # noqa: E402
+from train import ctc_per_utterance, late_rhyme_bias, lr_at, syllable_tone_loss, viterbi_starts  # noqa: E402
 from model import StreamingCtc, stream  # noqa: E402
 
 VOCAB = 12
@@ -337,6 +337,45 @@ class LatePenaltyTest(unittest.TestCase):
         bias = late_rhyme_bias(self.UNITS, 3, 2.0)
         self.assertAlmostEqual(loss(8, None), loss(10, None), places=4)
         self.assertLess(loss(10, bias) + 1.5, loss(8, bias))
+
+
+class SyllableToneTest(unittest.TestCase):
+    @staticmethod
+    def peaked(path, vocab=VOCAB):
+        lp = np.full((len(path), vocab), -20.0, dtype=np.float32)
+        for t, u in enumerate(path):
+            lp[t, u] = 0.0
+        return lp
+
+    def test_best_path_dates_each_unit_by_its_first_frame(self):
+        # onset 3 at frame 1, rhyme 5 held over frames 2-3, onset 3 again after a blank, rhyme 7
+        self.assertEqual(viterbi_starts(self.peaked([0, 3, 5, 5, 0, 3, 7, 0]), [3, 5, 3, 7]), [1, 2, 5, 6])
+        # a unit said twice needs a blank between; without the room for it there is no path
+        self.assertEqual(viterbi_starts(self.peaked([5, 0, 5]), [5, 5]), [0, 2])
+        self.assertIsNone(viterbi_starts(self.peaked([5]), [5, 5]))
+
+    def test_each_syllable_pools_its_own_frames_and_only_those(self):
+        path = [0, 3, 5, 0, 0, 0, 0, 3, 7, 0, 0, 0, 0, 0, 0, 0]
+        logits = torch.from_numpy(self.peaked(path)).unsqueeze(0)
+        hidden = torch.zeros(1, len(path), 6, requires_grad=True)
+        head = torch.nn.Linear(12, 6)  # reads the first half's mean and the second's
+        with torch.no_grad():
+            head.weight.copy_(torch.cat([torch.zeros(6, 6), torch.eye(6)], 1))
+            head.bias.zero_()
+        # each syllable's tone shows in the second half of its frames (onset to three past the rhyme):
+        # frames 1-5 for the first, 7-11 for the second; the first halves point elsewhere
+        target = torch.zeros(1, len(path), 6)
+        target[0, 1:3, 0] = 10.0
+        target[0, 3:6, 2] = 10.0   # first syllable: sắc (tone label 3)
+        target[0, 7:9, 0] = 10.0
+        target[0, 9:12, 4] = 10.0  # second: ngã (tone label 5)
+        loss, n, right = syllable_tone_loss(head, hidden + target, logits, [[3, 5, 3, 7]], [[3, 5]],
+                                            torch.tensor([len(path)]))
+        self.assertEqual((n, right), (2, 2))
+        self.assertLess(loss.item(), 1e-3)
+        loss.backward()
+        self.assertEqual(hidden.grad[0, 12:].abs().sum().item(), 0.0)  # frames of no syllable get no gradient
+        self.assertGreater(hidden.grad[0, 1:6].abs().sum().item(), 0.0)
 
 
 class ScheduleTest(unittest.TestCase):
