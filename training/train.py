@@ -335,6 +335,12 @@ def main():
             tone_steps = st.get("tone_steps", 0)
             for g in tone_opt.param_groups:  # the rate asked for now, not the one saved
                 g["lr"] = args.tone_lr
+        if "syl_head" in st:
+            syl_head.load_state_dict(st["syl_head"])
+            syl_opt.load_state_dict(st["syl_opt"])
+            syl_steps = st.get("syl_steps", 0)
+            for g in syl_opt.param_groups:
+                g["lr"] = args.tone_lr
         print("resumed from step %d epoch %d" % (step, epoch), flush=True)
     elif args.init:
         if any(saved[k] < model.cfg[k] for k in ("layers", "ffn", "pitch_ch", "att_dim", "kernel")):
@@ -362,7 +368,8 @@ def main():
         return {"model": model.state_dict(), "opt": opt.state_dict(), "step": step, "epoch": epoch,
                 "opt_start": opt_start, "rng": rng.getstate(), "cfg": model.cfg, "vocab_size": len(units),
                 "new_params": new_params,
-                "tone_head": tone_head.state_dict(), "tone_opt": tone_opt.state_dict(), "tone_steps": tone_steps}
+                "tone_head": tone_head.state_dict(), "tone_opt": tone_opt.state_dict(), "tone_steps": tone_steps,
+                "syl_head": syl_head.state_dict(), "syl_opt": syl_opt.state_dict(), "syl_steps": syl_steps}
 
     late_bias = late_rhyme_bias(units, args.late_frames, args.late_penalty) if args.late_penalty > 0 else None
 
