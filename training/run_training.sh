@@ -456,7 +456,7 @@ done
 # cross-entropy; from the current weights on the random-tone strings of sets 63 and 62
 $PY -u train.py --vocab ../assets/asr_vocab.txt --sorted-epochs 0 --max-frames 5000 --hold 1000000 --epochs 1000 \
     --ckpt-dir work/ckptD --init checkpoint/final.pt $(sets 63 62) --syl-tone-weight 1.0 --warmup 30 --peak-lr 2e-4 \
-    --stop-at 10:36 > work/trainD.log 2>&1  # 1045 steps
+    --stop-at 10:36 > work/trainD.log 2>&1  # 1045 steps, then resumed to 1521 with --stop-at 10:50
 for M in D:epoch001 D:epoch002 D:last; do
     $PY export.py --ckpt work/ckpt${M%:*}/${M#*:}.pt --weights fp16 --model-dir work/m${M%:*}_${M#*:}
     $PY tone_probe.py --model work/m${M%:*}_${M#*:}
