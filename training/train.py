@@ -31,9 +31,12 @@ def load_vocab(path):
     return units, {u: i for i, u in enumerate(units)}
 
 
-def scan(manifests, feat_dirs, unit_id):
+def scan(manifests, feat_dirs, unit_id, ctc_weights=None):
+    """(id, feature file, units, tones, CTC weight) of every usable utterance of the manifests;
+    `ctc_weights` has one weight per manifest (default 1)."""
     items = []
-    for man, fd in zip(manifests, feat_dirs):
+    for mi, (man, fd) in enumerate(zip(manifests, feat_dirs)):
+        weight = ctc_weights[mi] if ctc_weights else 1.0
         if not os.path.exists(man):
             continue
         for line in open(man, encoding="utf-8"):
@@ -48,7 +51,7 @@ def scan(manifests, feat_dirs, unit_id):
             units = sentence_units(p[7])
             if units is None:
                 continue
-            items.append((p[0], npy, [unit_id.get(u, 1) for u in units], unit_tones(units)))
+            items.append((p[0], npy, [unit_id.get(u, 1) for u in units], unit_tones(units), weight))
     return items
 
 
@@ -82,16 +85,20 @@ def make_batches(items, cache, max_frames, rng, shuffle=True):
     return batches
 
 
-def ctc_per_utterance(logits, seqs, in_lens, chunk_bias=None):
+def ctc_per_utterance(logits, seqs, in_lens, chunk_bias=None, weights=None):
     """CTC loss (blank 0) summed over frames, averaged over the batch; logits [B, T, C] (T whole chunks),
     seqs one target list per utterance.  `chunk_bias` [10, C] is added to the log-probabilities of every
-    chunk: a negative entry makes every alignment that emits that unit at that frame less likely."""
+    chunk: a negative entry makes every alignment that emits that unit at that frame less likely.
+    `weights` (one per utterance, default 1) scale each utterance's loss before the mean."""
     lp = F.log_softmax(logits, dim=-1)
     if chunk_bias is not None:
         lp = lp + chunk_bias.repeat(lp.shape[1] // CHUNK_OUT, 1)
     lp = lp.transpose(0, 1)
-    return F.ctc_loss(lp, torch.tensor([u for y in seqs for u in y]), in_lens, torch.tensor([len(y) for y in seqs]),
-                      blank=0, reduction="sum", zero_infinity=True) / len(seqs)
+    per = F.ctc_loss(lp, torch.tensor([u for y in seqs for u in y]), in_lens, torch.tensor([len(y) for y in seqs]),
+                     blank=0, reduction="none", zero_infinity=True)
+    if weights is not None:
+        per = per * torch.tensor(weights, dtype=per.dtype)
+    return per.sum() / len(seqs)
 
 
 def viterbi_starts(lp, seq):
@@ -261,6 +268,10 @@ def main():
                          "what follows, too little for the end of a tone's pitch contour, so the model learns "
                          "to hold such rhymes until the first frames of the next chunk")
     ap.add_argument("--late-frames", type=int, default=3)
+    ap.add_argument("--ctc-weights", default="",
+                    help="comma-separated CTC loss weight per --manifest (default 1 each); 0 for a set that "
+                         "should teach only the syllable tone target, such as random-tone strings, whose flat "
+                         "tone distribution would otherwise teach the output to ignore the sentence's context")
     ap.add_argument("--threads", type=int, default=2)
     ap.add_argument("--save-minutes", type=float, default=5.0)
     ap.add_argument("--stop-at", default="", help="UTC HH:MM (the next time it comes, even past midnight); "
@@ -279,6 +290,9 @@ def main():
         signal.signal(sig, lambda num, frame: stop_signal.append(num))
     manifests = args.manifest or [os.path.join(here, "work", "train.tsv")]
     feat_dirs = args.feats or [os.path.join(here, "work", "feats", "train")]
+    ctc_weights = [float(w) for w in args.ctc_weights.split(",")] if args.ctc_weights else None
+    if ctc_weights and len(ctc_weights) != len(manifests):
+        ap.error("--ctc-weights needs one weight per --manifest")
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
@@ -350,6 +364,11 @@ def main():
                                                 saved["kernel"], kernel), flush=True)
         else:
             model.load_state_dict(st["model"])
+        # a syllable tone classifier trained with these weights still reads them: keep it (its
+        # optimiser starts afresh like the model's), so that it need not warm up again
+        if "syl_head" in st and args.syl_tone_weight > 0 and not args.keep_layers:
+            syl_head.load_state_dict(st["syl_head"])
+            syl_steps = st.get("syl_steps", 0)
         # the step count carries on, but the new optimiser still needs its warm-up
         step = opt_start = st.get("step", 0)
         print("initialised from %s (step %d); new optimiser" % (args.init, step), flush=True)
@@ -375,7 +394,7 @@ def main():
 
     last_save = time.time()
     while epoch < args.epochs:
-        items = scan(manifests, feat_dirs, unit_id)
+        items = scan(manifests, feat_dirs, unit_id, ctc_weights)
         if args.max_len:
             items = [it for it in items if cache.get(it[1]).shape[0] <= args.max_len]
         if args.subset:
@@ -405,7 +424,8 @@ def main():
                 logits = model(feats)
             else:
                 logits, hidden = model(feats, tap=tone_tap)
-            loss = ctc_per_utterance(logits, ys, in_lens, late_bias)
+            weights = [items[k][4] for k in b]
+            loss = ctc_per_utterance(logits, ys, in_lens, late_bias, None if min(weights) == 1.0 else weights)
             total = loss
             if tone_tap is not None and args.tone_weight > 0:
                 # a fresh classifier's loss is large and its gradient noise: it learns on its own first

@@ -338,6 +338,19 @@ class LatePenaltyTest(unittest.TestCase):
         self.assertAlmostEqual(loss(8, None), loss(10, None), places=4)
         self.assertLess(loss(10, bias) + 1.5, loss(8, bias))
 
+    def test_an_utterance_weighted_zero_sends_no_gradient(self):
+        # two utterances of "bà" and "ban": the second weighted 0 (a set that teaches tones only)
+        logits = torch.randn(2, 20, 6, requires_grad=True)
+        seqs, lens = [[3, 4], [3, 5]], torch.tensor([20, 20])
+        both = ctc_per_utterance(logits, seqs, lens)
+        first = ctc_per_utterance(logits, seqs, lens, weights=[1.0, 0.0])
+        first.backward()
+        self.assertEqual(logits.grad[1].abs().sum().item(), 0.0)
+        self.assertGreater(logits.grad[0].abs().sum().item(), 0.0)
+        alone = ctc_per_utterance(logits[:1], seqs[:1], lens[:1]).item()
+        self.assertAlmostEqual(first.item(), alone / 2, places=4)  # still the mean over the whole batch
+        self.assertGreater(both.item(), first.item())
+
 
 class SyllableToneTest(unittest.TestCase):
     @staticmethod
