@@ -461,3 +461,15 @@ for M in D:epoch001 D:epoch002 D:last; do
     $PY export.py --ckpt work/ckpt${M%:*}/${M#*:}.pt --weights fp16 --model-dir work/m${M%:*}_${M#*:}
     $PY tone_probe.py --model work/m${M%:*}_${M#*:}
 done
+
+# ---- the sixteenth run: the dense tone target with sentences (not exported)
+$PY tts.py --text work/text_v2/train.tsv --out work/wav/train64 --manifest work/train64.tsv --num 6000 --seed 64 --jobs 1 \
+    --augment all --festival 0.15 --festival-voices kal,ked --weights $W11 --skip-variants david,rob,aunty --pitch-range 130,250
+$PY feats.py --manifest work/train64.tsv --feats work/feats/train64
+T16="$PY -u train.py --vocab ../assets/asr_vocab.txt --sorted-epochs 0 --max-frames 5000 --hold 1000000 --epochs 1000 --threads 1 --syl-tone-weight 1.0 --warmup 30 --peak-lr 2e-4"
+# E: from D, the sentences of set 61 with the strings of sets 63 and 62, CTC on all
+$T16 --ckpt-dir work/ckptE --init work/ckptD/last.pt $(sets 61 63 62) --stop-at 13:15 > work/trainE.log 2>&1
+# F: from the current weights, sentences only (sets 64 and 61)
+$T16 --ckpt-dir work/ckptF --init checkpoint/final.pt $(sets 64 61) --max-steps 77168 > work/trainF.log 2>&1
+# G: from E, sentences of set 64 with CTC, the strings of sets 63 and 62 teaching the tone target only
+$T16 --ckpt-dir work/ckptG --init work/ckptE/last.pt $(sets 64 63 62) --ctc-weights 1,0,0 --stop-at 13:20 > work/trainG.log 2>&1
