@@ -12,6 +12,11 @@ the pitch contour or not at all. Only syllables the units can write are drawn.
 
 Writes "tones<TAB>string" lines, what tts.py reads (`--weights tones=...`). The held-out and dev
 sentences are never read: only the training text's letters are counted.
+
+With `--redraw P`, it writes sentences of the training text instead ("redrawn<TAB>sentence",
+`--sources` picks them), each syllable's tone drawn afresh with probability P from those its rhyme
+can take. The sentence still predicts most tones, but not all: a model that follows only the
+context is wrong on the redrawn ones, one that follows only the pitch loses the context.
 """
 import argparse
 import collections
@@ -64,6 +69,22 @@ def make_strings(counts, units, num, seed, flatten=0.5, max_len=6):
     return out, len(bases)
 
 
+def redraw_tones(sentence, units, r, p):
+    """The sentence with each writable syllable's tone drawn uniformly from its allowed tones with
+    probability p (it may draw the same tone again)."""
+    out = []
+    for w in sentence.split():
+        toneless, _ = strip_tone(w)
+        parts = split_onset(toneless)
+        if parts is not None and r.random() < p:
+            onset, rhyme = parts
+            ok = [t for t in tones_of(rhyme) if WB + onset in units and place_tone(rhyme, t) in units]
+            if len(ok) == len(tones_of(rhyme)):
+                w = onset + place_tone(rhyme, r.choice(ok))
+        out.append(w)
+    return " ".join(out)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--text", required=True, help="training text, source<TAB>sentence")
@@ -71,8 +92,24 @@ def main():
     ap.add_argument("--num", type=int, default=40000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--flatten", type=float, default=0.5, help="weight of a base: its count to this power")
+    ap.add_argument("--redraw", type=float, default=0.0,
+                    help="write training sentences with this share of their syllables' tones redrawn")
+    ap.add_argument("--sources", default="tatoeba,commonvoice,wiki,ud,everyday",
+                    help="with --redraw: the sources whose sentences are drawn, uniformly")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
+    if args.redraw > 0:
+        with open(args.vocab, encoding="utf-8") as f:
+            units = {l.split()[0] for l in f if l.strip()}
+        keep = set(args.sources.split(","))
+        with open(args.text, encoding="utf-8") as f:
+            pool = [l.rstrip("\n").split("\t", 1)[1] for l in f if l.split("\t", 1)[0] in keep and "\t" in l]
+        r = random.Random(args.seed)
+        with open(args.out, "w", encoding="utf-8") as f:
+            f.writelines("redrawn\t%s\n" % redraw_tones(r.choice(pool), units, r, args.redraw)
+                         for _ in range(args.num))
+        print("%d sentences from %d, tones redrawn with probability %.2f" % (args.num, len(pool), args.redraw))
+        return
     with open(args.text, encoding="utf-8") as f:
         counts = count_bases(f)
     with open(args.vocab, encoding="utf-8") as f:

@@ -58,6 +58,25 @@ class StringsTest(unittest.TestCase):
             self.assertEqual(set(c), {2, 5}, stopped)
             self.assertAlmostEqual(c[2] / sum(c.values()), 0.5, delta=0.12)
 
+    def test_redrawn_sentences_keep_their_letters_and_change_only_some_tones(self):
+        import random
+        r, u = random.Random(5), units()
+        sentence = "tôi đi học các bạn ấy hát rất hay"
+        changed, total = 0, 0
+        for _ in range(300):
+            out = tone_text.redraw_tones(sentence, u, r, 0.3)
+            self.assertIsNotNone(vntext.sentence_units(out), out)
+            for a, b in zip(sentence.split(), out.split()):
+                (bare_a, tone_a), (bare_b, tone_b) = vntext.strip_tone(a), vntext.strip_tone(b)
+                self.assertEqual(bare_a, bare_b)
+                if bare_a.endswith(("p", "t", "c", "ch")):
+                    self.assertIn(tone_b, (2, 5), out)
+                changed += tone_a != tone_b
+                total += 1
+        # five open syllables keep their tone a sixth of the time when redrawn, the four closed by a stop half
+        self.assertAlmostEqual(changed / total, 0.3 * (5 * 5 / 6 + 4 * 1 / 2) / 9, delta=0.025)
+        self.assertEqual(tone_text.redraw_tones(sentence, u, r, 0.0), sentence)
+
 
 @unittest.skipUnless(shutil.which("espeak-ng") and shutil.which("sox"), "espeak-ng and sox")
 class PitchRangeTest(unittest.TestCase):
