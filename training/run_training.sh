@@ -468,8 +468,21 @@ $PY tts.py --text work/text_v2/train.tsv --out work/wav/train64 --manifest work/
 $PY feats.py --manifest work/train64.tsv --feats work/feats/train64
 T16="$PY -u train.py --vocab ../assets/asr_vocab.txt --sorted-epochs 0 --max-frames 5000 --hold 1000000 --epochs 1000 --threads 1 --syl-tone-weight 1.0 --warmup 30 --peak-lr 2e-4"
 # E: from D, the sentences of set 61 with the strings of sets 63 and 62, CTC on all
-$T16 --ckpt-dir work/ckptE --init work/ckptD/last.pt $(sets 61 63 62) --stop-at 13:15 > work/trainE.log 2>&1
+$T16 --ckpt-dir work/ckptE --init work/ckptD/last.pt $(sets 61 63 62) --max-steps 79366 > work/trainE.log 2>&1
 # F: from the current weights, sentences only (sets 64 and 61)
 $T16 --ckpt-dir work/ckptF --init checkpoint/final.pt $(sets 64 61) --max-steps 77168 > work/trainF.log 2>&1
 # G: from E, sentences of set 64 with CTC, the strings of sets 63 and 62 teaching the tone target only
-$T16 --ckpt-dir work/ckptG --init work/ckptE/last.pt $(sets 64 63 62) --ctc-weights 1,0,0 --stop-at 13:20 > work/trainG.log 2>&1
+$T16 --ckpt-dir work/ckptG --init work/ckptE/last.pt $(sets 64 63 62) --ctc-weights 1,0,0 --epochs 2 > work/trainG.log 2>&1
+# H: from the current weights at 1e-4, sentences of sets 64 and 61 with CTC, the strings with the tone target only
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptH --init checkpoint/final.pt $(sets 64 61 63 62) --ctc-weights 1,1,0,0 --epochs 2 \
+    > work/trainH.log 2>&1
+$PY average.py --out work/ckptH/avg_1_1.pt checkpoint/final.pt work/ckptH/epoch001.pt
+# J: sentences with 30 % of their syllables' tones redrawn (set 65: northern and southern voices and Festival's
+# kal and ked, whose tones can be heard), with the sentences of set 64
+$PY tone_text.py --text work/text_v2/train.tsv --vocab ../assets/asr_vocab.txt --num 6000 --seed 65 --redraw 0.3 \
+    --out work/redrawn65.tsv
+$PY tts.py --text work/redrawn65.tsv --out work/wav/train65 --manifest work/train65.tsv --num 6000 --seed 65 --jobs 1 \
+    --augment all --festival 0.15 --festival-voices kal,ked --weights redrawn=1.0 --voices vi,vi-vn-x-south \
+    --skip-variants david,rob,aunty --pitch-range 130,250 --clean 0.3
+$PY feats.py --manifest work/train65.tsv --feats work/feats/train65
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptJ --init checkpoint/final.pt $(sets 65 64) --stop-at 13:38 > work/trainJ.log 2>&1
