@@ -472,6 +472,7 @@ $T16 --ckpt-dir work/ckptE --init work/ckptD/last.pt $(sets 61 63 62) --max-step
 # F: from the current weights, sentences only (sets 64 and 61)
 $T16 --ckpt-dir work/ckptF --init checkpoint/final.pt $(sets 64 61) --max-steps 77168 > work/trainF.log 2>&1
 # G: from E, sentences of set 64 with CTC, the strings of sets 63 and 62 teaching the tone target only
+# (E's last.pt as it was at step 78969, while E still ran)
 $T16 --ckpt-dir work/ckptG --init work/ckptE/last.pt $(sets 64 63 62) --ctc-weights 1,0,0 --epochs 2 > work/trainG.log 2>&1
 # H: from the current weights at 1e-4, sentences of sets 64 and 61 with CTC, the strings with the tone target only
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptH --init checkpoint/final.pt $(sets 64 61 63 62) --ctc-weights 1,1,0,0 --epochs 2 \
