@@ -486,4 +486,4 @@ $PY tts.py --text work/redrawn65.tsv --out work/wav/train65 --manifest work/trai
     --augment all --festival 0.15 --festival-voices kal,ked --weights redrawn=1.0 --voices vi,vi-vn-x-south \
     --skip-variants david,rob,aunty --pitch-range 130,250 --clean 0.3
 $PY feats.py --manifest work/train65.tsv --feats work/feats/train65
-$T16 --peak-lr 1e-4 --ckpt-dir work/ckptJ --init checkpoint/final.pt $(sets 65 64) --stop-at 13:38 > work/trainJ.log 2>&1
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptJ --init checkpoint/final.pt $(sets 65 64) --epochs 1 > work/trainJ.log 2>&1
