@@ -487,3 +487,4 @@ $PY tts.py --text work/redrawn65.tsv --out work/wav/train65 --manifest work/trai
     --skip-variants david,rob,aunty --pitch-range 130,250 --clean 0.3
 $PY feats.py --manifest work/train65.tsv --feats work/feats/train65
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptJ --init checkpoint/final.pt $(sets 65 64) --epochs 1 > work/trainJ.log 2>&1
+$PY average.py --out work/ckptJ/avg_1_1.pt checkpoint/final.pt work/ckptJ/epoch001.pt
