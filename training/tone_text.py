@@ -45,14 +45,15 @@ def count_bases(lines):
     return counts
 
 
+def all_writable(onset, rhyme, units):
+    """True when the units can write this base with every tone its rhyme can take."""
+    return WB + onset in units and all(place_tone(rhyme, t) in units for t in tones_of(rhyme))
+
+
 def writable(bases, units):
     """[(onset, rhyme, [tones])] of the bases whose every allowed tone the units can write."""
-    out = []
-    for onset, rhyme in sorted(bases):
-        ok = [t for t in tones_of(rhyme) if WB + onset in units and place_tone(rhyme, t) in units]
-        if len(ok) == len(tones_of(rhyme)):
-            out.append((onset, rhyme, ok))
-    return out
+    return [(onset, rhyme, tones_of(rhyme)) for onset, rhyme in sorted(bases)
+            if all_writable(onset, rhyme, units)]
 
 
 def make_strings(counts, units, num, seed, flatten=0.5, max_len=6):
@@ -76,11 +77,8 @@ def redraw_tones(sentence, units, r, p):
     for w in sentence.split():
         toneless, _ = strip_tone(w)
         parts = split_onset(toneless)
-        if parts is not None and r.random() < p:
-            onset, rhyme = parts
-            ok = [t for t in tones_of(rhyme) if WB + onset in units and place_tone(rhyme, t) in units]
-            if len(ok) == len(tones_of(rhyme)):
-                w = onset + place_tone(rhyme, r.choice(ok))
+        if parts is not None and r.random() < p and all_writable(*parts, units):
+            w = parts[0] + place_tone(parts[1], r.choice(tones_of(parts[1])))
         out.append(w)
     return " ".join(out)
 
@@ -98,9 +96,9 @@ def main():
                     help="with --redraw: the sources whose sentences are drawn, uniformly")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
+    with open(args.vocab, encoding="utf-8") as f:
+        units = {l.split()[0] for l in f if l.strip()}
     if args.redraw > 0:
-        with open(args.vocab, encoding="utf-8") as f:
-            units = {l.split()[0] for l in f if l.strip()}
         keep = set(args.sources.split(","))
         with open(args.text, encoding="utf-8") as f:
             pool = [l.rstrip("\n").split("\t", 1)[1] for l in f if l.split("\t", 1)[0] in keep and "\t" in l]
@@ -112,8 +110,6 @@ def main():
         return
     with open(args.text, encoding="utf-8") as f:
         counts = count_bases(f)
-    with open(args.vocab, encoding="utf-8") as f:
-        units = {l.split()[0] for l in f if l.strip()}
     strings, nb = make_strings(counts, units, args.num, args.seed, args.flatten)
     with open(args.out, "w", encoding="utf-8") as f:
         f.writelines("tones\t%s\n" % s for s in strings)
