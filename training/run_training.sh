@@ -488,3 +488,20 @@ $PY tts.py --text work/redrawn65.tsv --out work/wav/train65 --manifest work/trai
 $PY feats.py --manifest work/train65.tsv --feats work/feats/train65
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptJ --init checkpoint/final.pt $(sets 65 64) --epochs 1 > work/trainJ.log 2>&1
 $PY average.py --out work/ckptJ/avg_1_1.pt checkpoint/final.pt work/ckptJ/epoch001.pt
+
+# ---- the seventeenth run: more passes, more redrawn tones, averages (not exported)
+# J resumed for a second pass over sets 65 and 64
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptJ --init checkpoint/final.pt $(sets 65 64) --epochs 2 > work/trainJ3.log 2>&1
+$PY average.py --out work/ckptJ/avg2_1_1.pt checkpoint/final.pt work/ckptJ/epoch002.pt
+# the current weights with H's and J's first passes, 1 : 1 : 1
+$PY average.py --out work/soupA.pt checkpoint/final.pt work/ckptH/epoch001.pt work/ckptJ/epoch001.pt
+# set 66: as set 65 with half of the tones redrawn
+$PY tone_text.py --text work/text_v2/train.tsv --vocab ../assets/asr_vocab.txt --num 6000 --seed 66 --redraw 0.5 \
+    --out work/redrawn66.tsv
+$PY tts.py --text work/redrawn66.tsv --out work/wav/train66 --manifest work/train66.tsv --num 6000 --seed 66 --jobs 1 \
+    --augment all --festival 0.15 --festival-voices kal,ked --weights redrawn=1.0 --voices vi,vi-vn-x-south \
+    --skip-variants david,rob,aunty --pitch-range 130,250 --clean 0.3
+$PY feats.py --manifest work/train66.tsv --feats work/feats/train66
+# K: from J after 1.15 passes (step 78161), sets 66, 65 and 64; L: from the current weights, sets 66 and 64, one pass
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptK --init work/ckptJ/last.pt $(sets 66 65 64) > work/trainK.log 2>&1
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptL --init checkpoint/final.pt $(sets 66 64) --epochs 1 > work/trainL.log 2>&1
