@@ -505,3 +505,10 @@ $PY feats.py --manifest work/train66.tsv --feats work/feats/train66
 # K: from J after 1.15 passes (step 78161), sets 66, 65 and 64; L: from the current weights, sets 66 and 64, one pass
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptK --init work/ckptJ/last.pt $(sets 66 65 64) > work/trainK.log 2>&1
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptL --init checkpoint/final.pt $(sets 66 64) --epochs 1 > work/trainL.log 2>&1
+# the current weights averaged with the first passes of H, J, K and L, 1 : 1 : 1 : 1 : 1 (the best of the
+# run on the dev split); exported, stream check, and made the weights to continue from
+$PY average.py --out work/soupC.pt checkpoint/final.pt work/ckptJ/epoch001.pt work/ckptL/epoch001.pt \
+    work/ckptK/epoch001.pt work/ckptH/epoch001.pt
+$PY export.py --ckpt work/soupC.pt --weights fp16 --ref-feats $(ls work/feats/train66/*.npy | head -3)
+work/check_stream ../assets/asr_model.onnx $(cat work/check/pairs.txt)
+cp checkpoint/final.pt work/final_run12.pt && cp work/soupC.pt checkpoint/final.pt
