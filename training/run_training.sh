@@ -512,3 +512,20 @@ $PY average.py --out work/soupC.pt checkpoint/final.pt work/ckptJ/epoch001.pt wo
 $PY export.py --ckpt work/soupC.pt --weights fp16 --ref-feats $(ls work/feats/train66/*.npy | head -3)
 work/check_stream ../assets/asr_model.onnx $(cat work/check/pairs.txt)
 cp checkpoint/final.pt work/final_run12.pt && cp work/soupC.pt checkpoint/final.pt
+# Festival's held-out audio made again (as in the twelfth run) and both models scored on it
+$PY tts.py --test --text work/test_new_h.txt --out $E/wav/test_fest --manifest $E/test_fest.tsv --test-sentences 0 \
+    --prefix f --seed 5 --test-voices fest-kal,fest-lj --jobs 1
+$PY feats.py --manifest $E/test_fest.tsv --feats $E/feats/test_fest
+$PY export.py --ckpt work/final_run12.pt --weights fp16 --model-dir work/mRun12
+for M in mRun12 mSoupC; do
+    for C in '{"lm": false}' '{}'; do
+        $PY evaluate.py --backend lib --model work/$M --config "$C" --manifest $E/test_fest.tsv --sources $V2/test.tsv
+    done
+done
+# the next set with half of the tones redrawn (made for the next trials)
+$PY tone_text.py --text work/text_v2/train.tsv --vocab ../assets/asr_vocab.txt --num 6000 --seed 67 --redraw 0.5 \
+    --out work/redrawn67.tsv
+$PY tts.py --text work/redrawn67.tsv --out work/wav/train67 --manifest work/train67.tsv --num 6000 --seed 67 --jobs 1 \
+    --augment all --festival 0.15 --festival-voices kal,ked --weights redrawn=1.0 --voices vi,vi-vn-x-south \
+    --skip-variants david,rob,aunty --pitch-range 130,250 --clean 0.3
+$PY feats.py --manifest work/train67.tsv --feats work/feats/train67
