@@ -529,3 +529,5 @@ $PY tts.py --text work/redrawn67.tsv --out work/wav/train67 --manifest work/trai
     --augment all --festival 0.15 --festival-voices kal,ked --weights redrawn=1.0 --voices vi,vi-vn-x-south \
     --skip-variants david,rob,aunty --pitch-range 130,250 --clean 0.3
 $PY feats.py --manifest work/train67.tsv --feats work/feats/train67
+# M (for the next average): from the current weights, sets 67 and 64, one pass
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptM --init checkpoint/final.pt $(sets 67 64) --epochs 1 > work/trainM.log 2>&1
