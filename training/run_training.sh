@@ -531,3 +531,5 @@ $PY tts.py --text work/redrawn67.tsv --out work/wav/train67 --manifest work/trai
 $PY feats.py --manifest work/train67.tsv --feats work/feats/train67
 # M (for the next average): from the current weights, sets 67 and 64, one pass
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptM --init checkpoint/final.pt $(sets 67 64) --epochs 1 > work/trainM.log 2>&1
+# N (the second of them): from the current weights, sets 66 and 65, one pass (resumable from work/ckptN/last.pt)
+$T16 --peak-lr 1e-4 --ckpt-dir work/ckptN --init checkpoint/final.pt $(sets 66 65) --epochs 1 > work/trainN.log 2>&1
