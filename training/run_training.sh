@@ -533,3 +533,32 @@ $PY feats.py --manifest work/train67.tsv --feats work/feats/train67
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptM --init checkpoint/final.pt $(sets 67 64) --epochs 1 > work/trainM.log 2>&1
 # N (the second of them): from the current weights, sets 66 and 65, one pass (resumable from work/ckptN/last.pt)
 $T16 --peak-lr 1e-4 --ckpt-dir work/ckptN --init checkpoint/final.pt $(sets 66 65) --epochs 1 > work/trainN.log 2>&1
+# (N was cut off by the end of its session; the machine that held work/ did not come back.)
+
+# ---- the eighteenth run, on a new machine (not exported): the text pool, the dev and held-out audio and
+# sets 64, 66 and 67 made again with the commands above (the dev split scores the current weights at
+# 6.76 / 19.70 / 8.27 here against 6.76 / 19.73 / 8.28 before), one more set with half of the tones
+# redrawn (68), and four one-pass fine-tunes from the current weights, two at a time, one thread each
+$PY tone_text.py --text work/text_v2/train.tsv --vocab ../assets/asr_vocab.txt --num 6000 --seed 68 --redraw 0.5 \
+    --out work/redrawn68.tsv
+$PY tts.py --text work/redrawn68.tsv --out work/wav/train68 --manifest work/train68.tsv --num 6000 --seed 68 --jobs 1 \
+    --augment all --festival 0.15 --festival-voices kal,ked --weights redrawn=1.0 --voices vi,vi-vn-x-south \
+    --skip-variants david,rob,aunty --pitch-range 130,250 --clean 0.3
+$PY feats.py --manifest work/train68.tsv --feats work/feats/train68
+# (R and S were ended by the clock at 95 % and 98 % of their pass: their last.pt is what was averaged)
+for R in P:66,64 Q:68,66 R:68,64 S:67,64; do
+    $T16 --peak-lr 1e-4 --ckpt-dir work/ckpt${R%:*} --init checkpoint/final.pt $(sets $(echo ${R#*:} | tr , ' ')) \
+        --epochs 1 > work/train${R%:*}.log 2>&1
+done
+# the trials alone and averaged with the current weights, each exported to a model folder and scored on
+# the dev split without the language model; none beat the current weights, so none was exported
+F=checkpoint/final.pt; P=work/ckptP/epoch001.pt; R=work/ckptR/last.pt; S=work/ckptS/last.pt
+$PY average.py --out work/soupP.pt $F $P
+$PY average.py --out work/soupPQ.pt $F $P work/ckptQ/epoch001.pt
+$PY average.py --out work/soupPRS.pt $F $P $R $S
+$PY average.py --out work/soupPRS2.pt $F $F $F $P $R $S
+for M in P:$P Q:work/ckptQ/epoch001.pt R:$R S:$S soupP:work/soupP.pt soupPQ:work/soupPQ.pt soupPRS:work/soupPRS.pt \
+         soupPRS2:work/soupPRS2.pt; do
+    $PY export.py --ckpt ${M#*:} --weights fp16 --model-dir work/m${M%%:*} --ref-dir work/check_${M%%:*}
+    $PY evaluate.py --backend lib --model work/m${M%%:*} --config '{"lm": false}' --manifest $E/devs.tsv --sources $V2/dev.tsv
+done
