@@ -562,3 +562,13 @@ for M in P:$P Q:work/ckptQ/epoch001.pt R:$R S:$S soupP:work/soupP.pt soupPQ:work
     $PY export.py --ckpt ${M#*:} --weights fp16 --model-dir work/m${M%%:*} --ref-dir work/check_${M%%:*}
     $PY evaluate.py --backend lib --model work/m${M%%:*} --config '{"lm": false}' --manifest $E/devs.tsv --sources $V2/dev.tsv
 done
+# U and V: as S and P at 3e-5 (ended by the clock at 97 % and 98 % of their pass), averaged with the
+# current weights 1 : 1 (U) and 1 : 1 : 1 (U and V); not exported either
+$T16 --peak-lr 3e-5 --ckpt-dir work/ckptU --init checkpoint/final.pt $(sets 67 64) --epochs 1 > work/trainU.log 2>&1
+$T16 --peak-lr 3e-5 --ckpt-dir work/ckptV --init checkpoint/final.pt $(sets 66 64) --epochs 1 > work/trainV.log 2>&1
+$PY average.py --out work/soupU.pt $F work/ckptU/last.pt
+$PY average.py --out work/soupUV.pt $F work/ckptU/last.pt work/ckptV/last.pt
+for M in soupU soupUV; do
+    $PY export.py --ckpt work/$M.pt --weights fp16 --model-dir work/m$M --ref-dir work/check_$M
+    $PY evaluate.py --backend lib --model work/m$M --config '{"lm": false}' --manifest $E/devs.tsv --sources $V2/dev.tsv
+done
