@@ -217,17 +217,15 @@ class _Session:
                     await ws.send(document)
         log.info("%s closed before {\"eof\": true} (close code %s)", self.name, ws.close_code)
 
-    def _free(self, pending: Optional[concurrent.futures.Future[Any]], trim: bool) -> None:
+    def _free(self, pending: Optional[concurrent.futures.Future[Any]]) -> None:
         if pending is not None:
             concurrent.futures.wait([pending])  # a call still running on another worker
         if self._stream is not None:
             self._stream.close()
-        if trim:
-            _trim_heap()
 
-    async def free(self, last: bool) -> None:
+    async def free(self) -> None:
         """Frees the stream on the pool, after any call still running."""
-        done = self._server.pool.submit(self._free, self._pending, last)
+        done = self._server.pool.submit(self._free, self._pending)
         await asyncio.shield(asyncio.wrap_future(done))
 
 
@@ -283,8 +281,15 @@ class Server:
             log.exception("%s failed", name)
             await self._refuse(ws, "internal server error", CLOSE_INTERNAL)
         finally:
-            self.sessions -= 1
-            await session.free(last=self.sessions == 0)
+            # A session counts as open until its stream is freed: frees of sessions that ended
+            # together finish in any order, and only the last one may trim the heap and report
+            # none open.
+            try:
+                await session.free()
+            finally:
+                self.sessions -= 1
+            if self.sessions == 0:
+                await asyncio.shield(asyncio.wrap_future(self.pool.submit(_trim_heap)))
             log.info("%s ended, session freed (%d open)", name, self.sessions)
 
     async def serve(self, host: str, port: int) -> None:

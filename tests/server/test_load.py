@@ -3,6 +3,7 @@ and the server gives back what their sessions took once they leave. The full mea
 real-time N, latency) is bench/server_load.py."""
 
 import asyncio
+import re
 import threading
 import time
 
@@ -50,5 +51,9 @@ def test_real_time_clients_then_memory_returns(busy_server, one_shot):
         assert code == 1000 and partials and final["text"] == one_shot[path]
     busy_server.wait_for(r"session freed \(0 open\)", start=log_start)
     after = busy_server.rss_kib()
+    # Sessions count as open until their streams are freed, so "0 open" comes once, after the last.
+    freed = [int(m.group(1)) for m in map(re.compile(r"session freed \((\d+) open\)").search,
+                                          busy_server.lines[log_start:]) if m]
+    assert freed == list(range(CLIENTS - 1, -1, -1)), "\n".join(busy_server.lines[log_start:])
     # A session that is not freed keeps its share of the peak; freed ones give most of it back.
     assert after - idle < (peak - idle) / 2, f"idle {idle} KiB, peak {peak} KiB, after {after} KiB"
