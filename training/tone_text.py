@@ -70,17 +70,26 @@ def make_strings(counts, units, num, seed, flatten=0.5, max_len=6):
     return out, len(bases)
 
 
-def redraw_tones(sentence, units, r, p):
+def redraw_tones(sentence, units, r, p, drawn=None):
     """The sentence with each writable syllable's tone drawn uniformly from its allowed tones with
-    probability p (it may draw the same tone again)."""
+    probability p (it may draw the same tone again). `drawn`, a list, gets one flag per syllable:
+    True where the tone was drawn, so that the sentence does not predict it."""
     out = []
     for w in sentence.split():
         toneless, _ = strip_tone(w)
         parts = split_onset(toneless)
-        if parts is not None and r.random() < p and all_writable(*parts, units):
+        redrawn = parts is not None and r.random() < p and all_writable(*parts, units)
+        if redrawn:
             w = parts[0] + place_tone(parts[1], r.choice(tones_of(parts[1])))
+        if drawn is not None:
+            drawn.append(redrawn)
         out.append(w)
     return " ".join(out)
+
+
+def mask_line(sentence, drawn):
+    """"sentence<TAB>flags" with one 1 (tone drawn) or 0 per syllable, what train.py --tone-masks reads."""
+    return "%s\t%s\n" % (sentence, "".join("1" if d else "0" for d in drawn))
 
 
 def main():
@@ -94,6 +103,9 @@ def main():
                     help="write training sentences with this share of their syllables' tones redrawn")
     ap.add_argument("--sources", default="tatoeba,commonvoice,wiki,ud,everyday",
                     help="with --redraw: the sources whose sentences are drawn, uniformly")
+    ap.add_argument("--masks", default="",
+                    help="with --redraw: also write which syllables' tones were drawn, one "
+                         "\"sentence<TAB>flags\" line per sentence (train.py --tone-masks)")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     with open(args.vocab, encoding="utf-8") as f:
@@ -103,9 +115,17 @@ def main():
         with open(args.text, encoding="utf-8") as f:
             pool = [l.rstrip("\n").split("\t", 1)[1] for l in f if l.split("\t", 1)[0] in keep and "\t" in l]
         r = random.Random(args.seed)
+        lines, masks = [], []
+        for _ in range(args.num):
+            drawn = []
+            sentence = redraw_tones(r.choice(pool), units, r, args.redraw, drawn)
+            lines.append("redrawn\t%s\n" % sentence)
+            masks.append(mask_line(sentence, drawn))
         with open(args.out, "w", encoding="utf-8") as f:
-            f.writelines("redrawn\t%s\n" % redraw_tones(r.choice(pool), units, r, args.redraw)
-                         for _ in range(args.num))
+            f.writelines(lines)
+        if args.masks:
+            with open(args.masks, "w", encoding="utf-8") as f:
+                f.writelines(masks)
         print("%d sentences from %d, tones redrawn with probability %.2f" % (args.num, len(pool), args.redraw))
         return
     with open(args.text, encoding="utf-8") as f:

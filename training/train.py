@@ -31,9 +31,29 @@ def load_vocab(path):
     return units, {u: i for i, u in enumerate(units)}
 
 
-def scan(manifests, feat_dirs, unit_id, ctc_weights=None):
+def load_tone_masks(paths):
+    """{sentence: [bool per syllable]} from tone_text.py --masks files ("sentence<TAB>flags")."""
+    masks = {}
+    for path in paths:
+        for line in open(path, encoding="utf-8"):
+            sentence, _, flags = line.rstrip("\n").rpartition("\t")
+            masks[sentence] = [c == "1" for c in flags]
+    return masks
+
+
+def masked_tones(tones, sentence, masks):
+    """The syllable tone targets with 0 (no target) wherever the sentence does not leave the tone to
+    the audio: every syllable of a sentence that `masks` lacks, and the syllables it did not redraw."""
+    flags = masks.get(sentence)
+    if flags is None or len(flags) != len(tones):
+        return [0] * len(tones)
+    return [t if f else 0 for t, f in zip(tones, flags)]
+
+
+def scan(manifests, feat_dirs, unit_id, ctc_weights=None, tone_masks=None):
     """(id, feature file, units, tones, CTC weight) of every usable utterance of the manifests;
-    `ctc_weights` has one weight per manifest (default 1)."""
+    `ctc_weights` has one weight per manifest (default 1); with `tone_masks` (load_tone_masks), only
+    the redrawn syllables keep a tone target."""
     items = []
     for mi, (man, fd) in enumerate(zip(manifests, feat_dirs)):
         weight = ctc_weights[mi] if ctc_weights else 1.0
@@ -51,7 +71,10 @@ def scan(manifests, feat_dirs, unit_id, ctc_weights=None):
             units = sentence_units(p[7])
             if units is None:
                 continue
-            items.append((p[0], npy, [unit_id.get(u, 1) for u in units], unit_tones(units), weight))
+            tones = unit_tones(units)
+            if tone_masks is not None:
+                tones = masked_tones(tones, p[7], tone_masks)
+            items.append((p[0], npy, [unit_id.get(u, 1) for u in units], tones, weight))
     return items
 
 
@@ -149,6 +172,8 @@ def syllable_tone_loss(head, hidden, logits, ys, tones, in_lens, after=3):
         if starts is None:
             continue
         for k in range(len(tone)):
+            if tone[k] == 0:  # no target for this syllable (--tone-masks)
+                continue
             a, b = starts[2 * k], min(n, starts[2 * k + 1] + after + 1)
             # the two halves apart: a tone is a movement, which one mean over the syllable averages away
             mid = (a + b + 1) // 2
@@ -260,6 +285,10 @@ def main():
     ap.add_argument("--tone-lr", type=float, default=1e-3,
                     help="constant learning rate of the tone classifier: a fresh linear layer learns far too "
                          "slowly at the rate of a trained model's last phases")
+    ap.add_argument("--tone-masks", action="append", default=[],
+                    help="with --syl-tone-weight: tone_text.py --masks files; the tone target is then kept only "
+                         "on the syllables whose tones these sentences had redrawn (context cannot predict them), "
+                         "and dropped on every other utterance (repeatable)")
     ap.add_argument("--tone-layer", type=int, default=-1, help="encoder layer the tone classifier reads "
                                                                "(0-based; -1: the last)")
     ap.add_argument("--late-penalty", type=float, default=0.0,
@@ -291,6 +320,9 @@ def main():
     manifests = args.manifest or [os.path.join(here, "work", "train.tsv")]
     feat_dirs = args.feats or [os.path.join(here, "work", "feats", "train")]
     ctc_weights = [float(w) for w in args.ctc_weights.split(",")] if args.ctc_weights else None
+    tone_masks = load_tone_masks(args.tone_masks) if args.tone_masks else None
+    if tone_masks is not None and args.tone_weight > 0:
+        ap.error("--tone-masks leaves syllables without a tone, which the tone CTC of --tone-weight cannot skip")
     if ctc_weights and len(ctc_weights) != len(manifests):
         ap.error("--ctc-weights needs one weight per --manifest")
 
@@ -394,7 +426,10 @@ def main():
 
     last_save = time.time()
     while epoch < args.epochs:
-        items = scan(manifests, feat_dirs, unit_id, ctc_weights)
+        items = scan(manifests, feat_dirs, unit_id, ctc_weights, tone_masks)
+        if epoch == 0 and tone_masks is not None:
+            kept = sum(1 for it in items for t in it[3] if t)
+            print("tone targets kept on %d of %d syllables" % (kept, sum(len(it[3]) for it in items)), flush=True)
         if args.max_len:
             items = [it for it in items if cache.get(it[1]).shape[0] <= args.max_len]
         if args.subset:

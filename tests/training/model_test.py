@@ -21,7 +21,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import analyse_tones  # noqa: E402
 import average  # noqa: E402
 import export  # noqa: E402
-from train import ctc_per_utterance, late_rhyme_bias, lr_at, syllable_tone_loss, viterbi_starts  # noqa: E402
+from train import (ctc_per_utterance, late_rhyme_bias, load_tone_masks, lr_at, masked_tones,  # noqa: E402
+                   syllable_tone_loss, viterbi_starts)
 from model import StreamingCtc, stream  # noqa: E402
 
 VOCAB = 12
@@ -389,6 +390,26 @@ class SyllableToneTest(unittest.TestCase):
         loss.backward()
         self.assertEqual(hidden.grad[0, 12:].abs().sum().item(), 0.0)  # frames of no syllable get no gradient
         self.assertGreater(hidden.grad[0, 1:6].abs().sum().item(), 0.0)
+
+    def test_masked_syllables_have_no_target_and_no_gradient(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "masks.tsv")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("bá ta\t01\nmà ba cà\t100\n")
+            masks = load_tone_masks([path])
+        self.assertEqual(masked_tones([3, 1], "bá ta", masks), [0, 1])  # only the redrawn "ta" keeps it
+        self.assertEqual(masked_tones([2, 1, 2], "mà ba cà", masks), [2, 0, 0])
+        self.assertEqual(masked_tones([1, 1], "ba ba", masks), [0, 0])  # a sentence of no mask file
+        self.assertEqual(masked_tones([3, 1, 1], "bá ta", masks), [0, 0, 0])  # flags that do not fit
+        path = [0, 3, 5, 0, 0, 0, 0, 3, 7, 0, 0, 0, 0, 0, 0, 0]
+        logits = torch.from_numpy(self.peaked(path)).unsqueeze(0)
+        hidden = torch.randn(1, len(path), 6, requires_grad=True)
+        loss, n, _ = syllable_tone_loss(torch.nn.Linear(12, 6), hidden, logits, [[3, 5, 3, 7]], [[0, 5]],
+                                        torch.tensor([len(path)]))
+        self.assertEqual(n, 1)
+        loss.backward()
+        self.assertEqual(hidden.grad[0, 1:6].abs().sum().item(), 0.0)  # the first syllable's frames
+        self.assertGreater(hidden.grad[0, 7:12].abs().sum().item(), 0.0)
 
 
 class ScheduleTest(unittest.TestCase):

@@ -77,6 +77,24 @@ class StringsTest(unittest.TestCase):
         self.assertAlmostEqual(changed / total, 0.3 * (5 * 5 / 6 + 4 * 1 / 2) / 9, delta=0.025)
         self.assertEqual(tone_text.redraw_tones(sentence, u, r, 0.0), sentence)
 
+    def test_flags_mark_the_drawn_syllables_and_nothing_else(self):
+        import random
+        r, u = random.Random(7), units()
+        sentence = "tôi đi học các bạn ấy hát rất hay"
+        flagged = 0
+        for _ in range(200):
+            drawn = []
+            out = tone_text.redraw_tones(sentence, u, r, 0.5, drawn)
+            self.assertEqual(len(drawn), 9)
+            for a, b, d in zip(sentence.split(), out.split(), drawn):
+                if not d:
+                    self.assertEqual(a, b, out)  # a syllable left alone keeps its tone
+            flagged += sum(drawn)
+            line = tone_text.mask_line(out, drawn)
+            self.assertEqual(line, out + "\t" + "".join("1" if d else "0" for d in drawn) + "\n")
+        # drawn ones include those that drew their own tone again: half of all, not only the changed
+        self.assertAlmostEqual(flagged / 1800, 0.5, delta=0.05)
+
 
 @unittest.skipUnless(shutil.which("espeak-ng") and shutil.which("sox"), "espeak-ng and sox")
 class PitchRangeTest(unittest.TestCase):
