@@ -572,3 +572,31 @@ for M in soupU soupUV; do
     $PY export.py --ckpt work/$M.pt --weights fp16 --model-dir work/m$M --ref-dir work/check_$M
     $PY evaluate.py --backend lib --model work/m$M --config '{"lm": false}' --manifest $E/devs.tsv --sources $V2/dev.tsv
 done
+
+# ---- the nineteenth run (not exported): the tone target on the redrawn syllables only. The redrawn sets'
+# masks (which syllables' tones were drawn) come from tone_text.py run again with the same seeds, which
+# writes the same sentences; then one-pass fine-tunes from the current weights with sets 64 (plain, no tone
+# target) and one redrawn set (tone target on its drawn syllables), --syl-tone-weight W
+for S in 66 67 68; do
+    $PY tone_text.py --text work/text_v2/train.tsv --vocab ../assets/asr_vocab.txt --num 6000 --seed $S --redraw 0.5 \
+        --out work/redrawn$S.tsv --masks work/masks$S.tsv
+done
+MASKS="--tone-masks work/masks66.tsv --tone-masks work/masks67.tsv --tone-masks work/masks68.tsv"
+for R in W:68:1 X:67:3 Y:66:3 Z:68:5; do
+    N=${R%%:*}; S=$(echo $R | cut -d: -f2); W=${R##*:}
+    $T16 --peak-lr 1e-4 --syl-tone-weight $W $MASKS --ckpt-dir work/ckpt$N --init checkpoint/final.pt $(sets $S 64) \
+        --epochs 1 > work/train$N.log 2>&1
+done
+# the trials alone and averaged with the current weights, scored on the dev split without the language model
+# (each exported as above); none beat the current weights, so none was exported
+$PY average.py --out work/soupX.pt $F work/ckptX/epoch001.pt
+$PY average.py --out work/soupWX.pt $F work/ckptW/epoch001.pt work/ckptX/epoch001.pt
+$PY average.py --out work/soupXYZ.pt $F work/ckptX/epoch001.pt work/ckptY/epoch001.pt work/ckptZ/epoch001.pt
+$PY average.py --out work/soupWXYZ.pt $F work/ckpt[WXYZ]/epoch001.pt
+for M in W X Y Z; do $PY export.py --ckpt work/ckpt$M/epoch001.pt --weights fp16 --model-dir work/m$M; done
+for M in soupX soupWX soupXYZ soupWXYZ; do $PY export.py --ckpt work/$M.pt --weights fp16 --model-dir work/m$M; done
+for M in W X Y Z soupX soupWX soupXYZ soupWXYZ; do
+    $PY evaluate.py --backend lib --model work/m$M --config '{"lm": false}' --manifest $E/devs.tsv --sources $V2/dev.tsv
+done
+$PY tone_probe.py --model work/mX
+$PY tone_probe.py --model work/mZ
