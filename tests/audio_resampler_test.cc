@@ -166,11 +166,50 @@ TEST(AudioResamplerTest, MatchesReferenceForRatePairsAndSplittings) {
 
 TEST(AudioResamplerTest, MatchesReferenceForOtherHalfWidths) {
   const std::vector<float> signal = TestSignal(5000, 44100);
-  // 0 gives silence; 80 is beyond the tabulated range and is evaluated directly.
-  for (int hw : {0, 1, 2, 8, 32, 64, 80}) {
+  // 0 gives silence; 300 reaches beyond the tabulated range and is evaluated directly.
+  for (int hw : {0, 1, 2, 8, 32, 64, 80, 300}) {
     ExpectMatchesReference(44100, 16000, hw, signal, {333});
     ExpectMatchesReference(8000, 16000, hw, signal, {1000});
   }
+}
+
+// Amplitude (RMS * sqrt 2) of a full-scale-0.5 sine of `freq` Hz after one second through
+// AudioResampler(in_rate -> 16000, half-width 16), away from the stream's edges.
+double SineGainTo16k(int in_rate, double freq) {
+  std::vector<float> tone(static_cast<size_t>(in_rate));
+  for (size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * freq * static_cast<double>(i) / in_rate));
+  }
+  AudioResampler r(in_rate, 16000, 16);
+  r.AcceptWaveform(tone.data(), tone.size());
+  r.Flush();
+  const std::vector<float> out = r.PopAll();
+  double energy = 0.0;
+  size_t n = 0;
+  for (size_t i = 1000; i + 1000 < out.size(); ++i, ++n) energy += static_cast<double>(out[i]) * out[i];
+  return std::sqrt(2.0 * energy / static_cast<double>(n)) / 0.5;
+}
+
+TEST(AudioResamplerTest, DownsamplingKeepsTheBandAndRemovesWhatWouldAlias) {
+  // Microphone rates down to 16 kHz: tones the output can carry pass at full level; tones above
+  // its 8 kHz Nyquist frequency would fold back into the speech band (12 kHz at 48 kHz to 4 kHz)
+  // and must be gone.
+  for (int in_rate : {48000, 44100, 22050}) {
+    SCOPED_TRACE(in_rate);
+    for (double f : {300.0, 1000.0, 3000.0, 6000.0}) {
+      EXPECT_NEAR(SineGainTo16k(in_rate, f), 1.0, 0.01) << f << " Hz";
+    }
+    for (double f : {9000.0, 10000.0}) {
+      EXPECT_LT(SineGainTo16k(in_rate, f), 0.01) << f << " Hz";
+    }
+    if (in_rate > 24000) {
+      for (double f : {12000.0, 15000.0, 20000.0}) {
+        EXPECT_LT(SineGainTo16k(in_rate, f), 0.01) << f << " Hz";
+      }
+    }
+  }
+  // Upsampling adds nothing above the input's band: 8 kHz input keeps its 1 kHz tone.
+  EXPECT_NEAR(SineGainTo16k(8000, 1000.0), 1.0, 0.01);
 }
 
 TEST(AudioResamplerTest, LongStreamFollowsTheAccumulatedPosition) {
@@ -199,10 +238,11 @@ TEST(AudioResamplerTest, LongStreamFollowsTheAccumulatedPosition) {
     const double base = std::floor(p);
     double acc = 0.0;
     double wsum = 0.0;
-    for (int i = -15; i <= 16; ++i) {
+    // The kernel is stretched to the 8 kHz output Nyquist: 16 output periods, 44.1 input samples.
+    for (int i = -44; i <= 45; ++i) {
       const int64_t j = static_cast<int64_t>(base) + i;
       if (j < 0 || j >= static_cast<int64_t>(n)) continue;
-      const double w = ReferenceResampler::Kernel(i - (p - base), 16.0);
+      const double w = ReferenceResampler::Kernel((i - (p - base)) / step, 16.0);
       acc += signal[j] * w;
       wsum += w;
     }

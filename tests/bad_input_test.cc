@@ -183,8 +183,8 @@ TEST_F(BadInputTest, NonFiniteSamplesDoNotPoisonTheResampledStream) {
   orvane_accept_waveform_f32(s, good.data(), static_cast<int>(good.size()));
   orvane_accept_waveform_f32(s, good.data(), static_cast<int>(good.size()));
   orvane_final_result(s);
-  // Only outputs whose kernel reaches the bad samples (16 input samples on each side) may be
-  // non-finite: at 44.1 -> 16 kHz that is the first few dozen of the 32000.
+  // Only outputs whose kernel reaches the bad samples may be non-finite: at 44.1 -> 16 kHz the
+  // kernel spans 45 input samples on each side, so that is the first 19 of the 32000.
   std::vector<float> out;
   for (const auto& f : log_->frames) out.insert(out.end(), f.samples.begin(), f.samples.end());
   ASSERT_GE(out.size(), 32000u);
@@ -192,7 +192,7 @@ TEST_F(BadInputTest, NonFiniteSamplesDoNotPoisonTheResampledStream) {
   for (size_t i = 0; i < out.size(); ++i) {
     if (!std::isfinite(out[i])) first_finite_run = i + 1;
   }
-  EXPECT_LT(first_finite_run, 16u);
+  EXPECT_LE(first_finite_run, 19u);
   EXPECT_NEAR(out[out.size() / 2], 0.1f, 1e-5f);
   EXPECT_TRUE(IsValidJson(orvane_final_result(s)));
   orvane_session_free(s);

@@ -1,7 +1,9 @@
 // ReferenceResampler: a literal, untabulated windowed-sinc resampler that evaluates the kernel
 // (a cosine, a sine and a division) for every tap of every output. AudioResampler must agree with
 // it in output counts, block by block, and in values within 1e-6. Shared by the resampler test and
-// its benchmark.
+// its benchmark. When the output rate is the lower one, the sinc is stretched to the output's
+// Nyquist frequency: the kernel spans half_width output periods, that is half_width * in / out
+// input samples on each side.
 #ifndef ORVANE_TESTS_REFERENCE_RESAMPLER_H_
 #define ORVANE_TESTS_REFERENCE_RESAMPLER_H_
 
@@ -19,7 +21,9 @@ class ReferenceResampler {
       : in_rate_(in_rate),
         out_rate_(out_rate),
         hw_(half_width),
-        step_(static_cast<double>(in_rate) / static_cast<double>(out_rate)) {}
+        step_(static_cast<double>(in_rate) / static_cast<double>(out_rate)),
+        scale_(out_rate < in_rate ? static_cast<double>(out_rate) / in_rate : 1.0),
+        reach_(half_width < 1 ? 0 : static_cast<int>(std::ceil(half_width / scale_))) {}
 
   static double Kernel(double x, double a) {
     if (std::fabs(x) >= a) return 0.0;
@@ -35,7 +39,7 @@ class ReferenceResampler {
       return;
     }
     input_.insert(input_.end(), samples, samples + n);
-    const double guard = 2.0 + hw_;
+    const double guard = 2.0 + reach_;
     const double limit = static_cast<double>(input_.size() + dropped_) - guard;
     while (next_pos_ < limit) {
       output_.push_back(Sample(next_pos_));
@@ -69,10 +73,10 @@ class ReferenceResampler {
     const double frac = pos - base;
     double acc = 0.0;
     double wsum = 0.0;
-    for (int i = 1 - hw_; i <= hw_; ++i) {
+    for (int i = 1 - reach_; i <= reach_; ++i) {
       const int64_t j = static_cast<int64_t>(static_cast<double>(i) + base) - dropped_;
       if (j >= 0 && j < static_cast<int64_t>(input_.size())) {
-        const double w = Kernel(static_cast<double>(i) - frac, static_cast<double>(hw_));
+        const double w = Kernel((static_cast<double>(i) - frac) * scale_, static_cast<double>(hw_));
         acc += static_cast<double>(input_[j]) * w;
         wsum += w;
       }
@@ -84,6 +88,8 @@ class ReferenceResampler {
   int out_rate_;
   int hw_;
   double step_;
+  double scale_;  // the kernel's cut-off over the input's Nyquist frequency
+  int reach_;     // taps on each side
   std::vector<float> input_;
   std::vector<float> output_;
   double next_pos_ = 0.0;

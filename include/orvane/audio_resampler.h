@@ -1,6 +1,9 @@
 // AudioResampler: streaming conversion of mono float audio between integer sample rates by
-// windowed-sinc interpolation (a Hann-tapered sinc over `half_width` input samples on each side,
-// cut off at the input's Nyquist frequency, weights renormalised for every output sample).
+// windowed-sinc interpolation (a Hann-tapered sinc cut off at the Nyquist frequency of the lower of
+// the two rates, over `half_width` periods of that rate on each side, weights renormalised for
+// every output sample). Upsampling therefore uses `half_width` input samples on each side; a
+// conversion down, 48 kHz to 16 kHz say, uses half_width * 48000 / 16000 of them and removes what
+// lies above the output's Nyquist frequency instead of letting it fold back into the output's band.
 #ifndef ORVANE_AUDIO_RESAMPLER_H_
 #define ORVANE_AUDIO_RESAMPLER_H_
 
@@ -20,11 +23,12 @@ namespace orvane {
 //
 // The kernel is tabulated once per object (at construction, under a millisecond) for a grid of
 // fractional positions: one row per phase of the rate ratio, at most 256 rows, each with the
-// weights and their slopes. Weights between rows come from cubic Hermite interpolation and agree
-// with direct evaluation to about 1e-11, so outputs equal those of direct evaluation up to the
-// final rounding to float (far inside 1e-6 for input in -1..1), also on long streams where the
-// accumulated position has drifted off the exact phases. Half-widths above 64 are evaluated
-// directly.
+// weights and their slopes (about 130 KB for 8 -> 16 kHz, 230 KB for 44.1 -> 16 kHz at half-width
+// 16). Weights between rows come from cubic Hermite interpolation and agree with direct evaluation
+// to about 1e-11, so outputs equal those of direct evaluation up to the final rounding to float
+// (far inside 1e-6 for input in -1..1), also on long streams where the accumulated position has
+// drifted off the exact phases. Kernels reaching over more than 256 input samples on each side are
+// evaluated directly.
 //
 // Rates must be positive. A resampler built with a rate of 0 or below takes no input and produces
 // nothing (instead of dividing by zero or never finishing a block); callers that turn a declared
@@ -54,8 +58,8 @@ class ORVANE_EXPORT AudioResampler {
   // Starts a new stream with the same rates.
   void Reset();
 
-  // Kernel weight at distance x (input samples) from the output position, for half-width a:
-  // sinc(x) * (0.5 + 0.5 cos(pi x / a)) inside |x| < a, 0 outside.
+  // Kernel weight at distance x from the output position, in periods of the lower rate, for
+  // half-width a: sinc(x) * (0.5 + 0.5 cos(pi x / a)) inside |x| < a, 0 outside.
   static double SincWindow(double x, double half_width);
 
   int in_rate() const { return in_rate_; }
@@ -80,8 +84,9 @@ class ORVANE_EXPORT AudioResampler {
 
   bool usable_;               // both rates positive
   // Kernel table: rows r = 0..num_phases_ hold, for the fractional position r / num_phases_, the
-  // weights of the 2 * half_width_ taps followed by their derivatives in x. Empty (num_phases_ 0)
-  // when the kernel is evaluated directly.
+  // weights of the taps (2 * half_width_ when upsampling, 2 * ceil(half_width_ * in / out) when
+  // downsampling) followed by their derivatives in x (input samples). Empty (num_phases_ 0) when
+  // the kernel is evaluated directly.
   int32_t num_phases_ = 0;
   std::vector<double> kernel_;
 };

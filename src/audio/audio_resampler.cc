@@ -15,8 +15,9 @@ constexpr double kPi = 3.141592653589793;
 // size. Interpolation between rows is cubic (Hermite, from values and slopes): on a grid of 1/256
 // sample its error is about 1e-11 per weight, while the table stays near 130 KB for half-width 16.
 constexpr int32_t kMaxPhases = 256;
-// Beyond this half-width the table would be large and the kernel is evaluated directly.
-constexpr int32_t kMaxTabulatedHalfWidth = 64;
+// Beyond this reach (taps on each side) the table would be large and the kernel is evaluated
+// directly.
+constexpr int32_t kMaxTabulatedReach = 256;
 
 // Renormalisation is skipped when the weights of the available taps sum to almost nothing.
 constexpr double kMinWeightSum = 1e-9;
@@ -72,6 +73,23 @@ inline void WeightedSums(const float* x, int32_t count, Weight weight, double* a
   *wsum = (s[0] + s[1]) + (s[2] + s[3]);
 }
 
+// The kernel's cut-off as a fraction of the input's Nyquist frequency: 1 when the output rate is
+// at least the input rate, out / in below it, so that what the output cannot represent is filtered
+// out instead of folding back into its band (a 12 kHz tone at 48 kHz would otherwise come out at
+// 4 kHz at 16 kHz).
+double CutoffScale(int32_t in_rate, int32_t out_rate) {
+  return out_rate < in_rate ? static_cast<double>(out_rate) / static_cast<double>(in_rate) : 1.0;
+}
+
+// Taps on each side of an output position: the half-width in periods of the lower of the two
+// rates, in input samples, rounded up.
+int32_t KernelReach(int32_t half_width, int32_t in_rate, int32_t out_rate) {
+  if (half_width < 1) return 0;
+  if (out_rate >= in_rate) return half_width;
+  return static_cast<int32_t>(
+      std::ceil(static_cast<double>(half_width) / CutoffScale(in_rate, out_rate)));
+}
+
 }  // namespace
 
 AudioResampler::AudioResampler(int in_rate, int out_rate, int half_width)
@@ -97,18 +115,21 @@ double AudioResampler::SincWindow(double x, double half_width) {
 }
 
 void AudioResampler::BuildKernelTable() {
-  if (half_width_ < 1 || half_width_ > kMaxTabulatedHalfWidth) return;
+  const int32_t reach = KernelReach(half_width_, in_rate_, out_rate_);
+  if (reach < 1 || reach > kMaxTabulatedReach) return;
   const int32_t distinct = out_rate_ / std::gcd(in_rate_, out_rate_);
   num_phases_ = std::min(distinct, kMaxPhases);
-  const int32_t taps = 2 * half_width_;
+  const int32_t taps = 2 * reach;
   const double a = static_cast<double>(half_width_);
+  const double scale = CutoffScale(in_rate_, out_rate_);
   kernel_.assign(static_cast<size_t>(num_phases_ + 1) * 2 * taps, 0.0);
   for (int32_t r = 0; r <= num_phases_; ++r) {
     const double phase = static_cast<double>(r) / num_phases_;
     double* row = &kernel_[static_cast<size_t>(r) * 2 * taps];
     for (int32_t k = 0; k < taps; ++k) {
-      const double x = static_cast<double>(k + 1 - half_width_) - phase;
-      KernelPoint(x, a, &row[k], &row[taps + k]);
+      const double x = static_cast<double>(k + 1 - reach) - phase;  // input samples
+      KernelPoint(x * scale, a, &row[k], &row[taps + k]);
+      row[taps + k] *= scale;  // slope in input samples
     }
   }
 }
@@ -117,13 +138,15 @@ float AudioResampler::InterpolateDirect(double pos) const {
   const double base = std::floor(pos);
   const double frac = pos - base;
   const double hw = static_cast<double>(half_width_);
+  const double scale = CutoffScale(in_rate_, out_rate_);
+  const int32_t reach = KernelReach(half_width_, in_rate_, out_rate_);
   const int64_t size = static_cast<int64_t>(input_.size());
   double acc = 0.0;
   double wsum = 0.0;
-  for (int32_t i = 1 - half_width_; i <= half_width_; ++i) {
+  for (int32_t i = 1 - reach; i <= reach; ++i) {
     const int64_t j = static_cast<int64_t>(static_cast<double>(i) + base) - dropped_;
     if (j < 0 || j >= size) continue;
-    const double w = SincWindow(static_cast<double>(i) - frac, hw);
+    const double w = SincWindow((static_cast<double>(i) - frac) * scale, hw);
     acc += static_cast<double>(input_[j]) * w;
     wsum += w;
   }
@@ -136,10 +159,11 @@ float AudioResampler::Interpolate(double pos) const {
 
   const double base = std::floor(pos);
   const double frac = pos - base;
-  const int32_t taps = 2 * half_width_;
-  // Tap k reads stream sample base + k + 1 - half_width_, i.e. input_[first + k]; taps outside the
+  const int32_t reach = KernelReach(half_width_, in_rate_, out_rate_);
+  const int32_t taps = 2 * reach;
+  // Tap k reads stream sample base + k + 1 - reach, i.e. input_[first + k]; taps outside the
   // buffered input are left out of both sums.
-  const int64_t first = static_cast<int64_t>(base) + 1 - half_width_ - dropped_;
+  const int64_t first = static_cast<int64_t>(base) + 1 - reach - dropped_;
   const int64_t size = static_cast<int64_t>(input_.size());
   const int32_t k_begin = static_cast<int32_t>(std::clamp<int64_t>(-first, 0, taps));
   const int32_t k_end = static_cast<int32_t>(std::clamp<int64_t>(size - first, 0, taps));
@@ -198,7 +222,7 @@ void AudioResampler::AcceptWaveform(const float* samples, size_t n) {
   input_.insert(input_.end(), samples, samples + n);
 
   // Outputs whose kernel could still reach samples that have not arrived wait for the next block.
-  const double guard = 2.0 + half_width_;
+  const double guard = 2.0 + KernelReach(half_width_, in_rate_, out_rate_);
   const double limit =
       static_cast<double>(static_cast<int64_t>(input_.size()) + dropped_) - guard;
   ProduceBelow(limit);
