@@ -70,14 +70,37 @@ for name in clips:
 check(np.array_equal(np.load(out), np.load(os.path.join(work, 'batch_a.npy'))),
       'batch and single-file features are identical')
 
+# An 8 kHz recording is resampled as a session resamples it: one second still gives 98 frames, the
+# bands under 3.4 kHz are those of the same sound at 16 kHz (a band-limited copy made here with
+# NumPy's FFT), and the bands above 5.5 kHz, past the resampler's transition, hold next to nothing.
+n8 = 8000
+t8 = np.arange(n8) / 8000.0
+x8 = 4000 * np.sin(2 * np.pi * 300 * t8) + 1500 * rng.standard_normal(n8)
+spec = np.fft.rfft(x8)
+spec[-1] = 0  # the Nyquist bin has no unambiguous 16 kHz counterpart
+x16 = np.fft.irfft(np.concatenate([spec, np.zeros(n8 // 2)]), 2 * n8) * 2
+pcm8 = np.clip(np.round(x8), -32768, 32767).astype('<i2')
+write_wav(os.path.join(work, 'rate8k.wav'), pcm8, rate=8000)
+out8 = os.path.join(work, 'rate8k.npy')
+r = run(os.path.join(work, 'rate8k.wav'), out8)
+check(r.returncode == 0, '8 kHz file exits 0 (%s)' % r.stderr.strip())
+if r.returncode == 0:
+    got = np.load(out8)
+    want = fbank_reference.features(np.clip(np.round(x16), -32768, 32767).astype('<i2'))
+    check(got.shape == (98, 80), '8 kHz: one second gives 98 frames of 80, got %s' % (got.shape,))
+    if got.shape == want.shape:
+        low = float(np.mean(np.abs(got[5:-5, :56] - want[5:-5, :56])))
+        check(low < 0.1, '8 kHz: bands under 3.4 kHz differ by %.3f on average from the 16 kHz copy' % low)
+        top, band = float(np.mean(got[5:-5, 70:])), float(np.mean(got[5:-5, 10:50]))
+        check(top < band - 12, '8 kHz: bands above 5.5 kHz hold %.1f against %.1f in the speech band' % (top, band))
+
 # Refusals: one line on stderr, non-zero exit, no output file.
 pcm = clips['a']
 write_wav(os.path.join(work, 'stereo.wav'), pcm, channels=2)
-write_wav(os.path.join(work, 'rate8k.wav'), pcm, rate=8000)
 write_wav(os.path.join(work, 'eight_bit.wav'), np.zeros(1000, dtype=np.uint8), width=1)
 with open(os.path.join(work, 'garbage.wav'), 'wb') as f:
     f.write(b'not a wav file at all')
-for name in ['stereo', 'rate8k', 'eight_bit', 'garbage', 'missing']:
+for name in ['stereo', 'eight_bit', 'garbage', 'missing']:
     target = os.path.join(work, 'refused_' + name + '.npy')
     r = run(os.path.join(work, name + '.wav'), target)
     lines = r.stderr.strip().splitlines()

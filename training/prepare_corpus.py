@@ -11,7 +11,10 @@ Layouts:
 
 Writes OUT_DIR/<split>.tsv in the recipe's manifest format (id, wav, voice, variant, rate, pitch,
 snr_db, text; voice is the layout, variant the speaker, the synthesis columns "0"/"-"), the audio
-converted by sox to 16 kHz mono 16-bit in OUT_DIR/wav/<split>/, and OUT_DIR/<split>.dropped.tsv
+converted by sox to mono 16-bit WAV in OUT_DIR/wav/<split>/ (at 16 kHz; recordings made at a lower
+rate, 8 kHz telephone audio say, keep their rate: orvane-fbank brings them to 16 kHz with the
+library's own resampler, so that training sees the empty band above their Nyquist frequency as the
+recogniser will at run time, not sox's dither), and OUT_DIR/<split>.dropped.tsv
 (id, reason, transcript) for the utterances left out: "text" (a word the units cannot write, see
 vntext.normalise_transcript), "missing audio", "unreadable audio". Converted files are kept, so a
 rerun only converts what is new.
@@ -22,6 +25,7 @@ import os
 import re
 import subprocess
 import sys
+import wave
 from multiprocessing import Pool
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -90,13 +94,25 @@ def vivos_entries(src):
             yield split, uid, path, os.path.basename(os.path.dirname(path)), text
 
 
+def source_rate(src):
+    """The sample rate sox reads in src (Hz), or 0 when it cannot tell."""
+    p = subprocess.run(["soxi", "-r", src], capture_output=True, text=True)
+    try:
+        return int(float(p.stdout.strip())) if p.returncode == 0 else 0
+    except ValueError:
+        return 0
+
+
 def convert(job):
-    """sox: any format sox reads -> 16 kHz mono 16-bit WAV. Returns (job, error text or None)."""
+    """sox: any format sox reads -> mono 16-bit WAV at 16 kHz, or at the source's rate when that is
+    lower (see the module's text). Returns (job, error text or None)."""
     src, dst = job
     if os.path.exists(dst) and os.path.getsize(dst) > 44:
         return job, None
     tmp = dst + ".tmp.wav"
-    p = subprocess.run(["sox", src, "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer", tmp],
+    rate = source_rate(src)
+    rate_args = ["-r", str(rate)] if 0 < rate < 16000 else ["-r", "16000"]
+    p = subprocess.run(["sox", src] + rate_args + ["-c", "1", "-b", "16", "-e", "signed-integer", tmp],
                        capture_output=True, text=True)
     if p.returncode != 0:
         if os.path.exists(tmp):
@@ -104,6 +120,11 @@ def convert(job):
         return job, p.stderr.strip().splitlines()[-1] if p.stderr.strip() else "sox failed"
     os.replace(tmp, dst)
     return job, None
+
+
+def wav_seconds(path):
+    with wave.open(path) as w:
+        return w.getnframes() / float(w.getframerate())
 
 
 def sox_reads_mp3():
@@ -147,7 +168,7 @@ def prepare(entries, layout, out, jobs=2, log=sys.stderr):
                     print("prepare_corpus: %s: unreadable audio %s: %s" % (uid, path, err), file=log)
                     continue
                 lines.append("%s\t%s\t%s\t%s\t0\t0\t-\t%s\n" % (uid, dst, layout, speaker, norm))
-                st["seconds"] += (os.path.getsize(dst) - 44) / 32000.0
+                st["seconds"] += wav_seconds(dst)
         st["kept"] = len(lines)
         for _, reason, _ in dropped:
             st[reason] += 1

@@ -1,7 +1,8 @@
 """Manifests from recorded corpora (training/prepare_corpus.py), in both public layouts.
 
 A wrong transcript or a silently lost utterance teaches the model the wrong thing or shrinks a
-team's data without a word; the audio must reach feats.py as 16 kHz mono 16-bit WAV.
+team's data without a word; the audio must reach feats.py as mono 16-bit WAV at 16 kHz, or at its own
+rate when that is lower (orvane-fbank resamples it as the library does).
 """
 import io
 import os
@@ -50,8 +51,9 @@ class Fixture(unittest.TestCase):
 class CommonVoiceTest(Fixture):
     def make(self):
         os.makedirs(os.path.join(self.src, "clips"))
-        for name in ("a.wav", "b.wav", "c.wav", "t.wav"):
+        for name in ("a.wav", "b.wav", "c.wav"):
             tone(os.path.join(self.src, "clips", name))
+        tone(os.path.join(self.src, "clips", "t.wav"), rate=8000)
         self.write("clips/broken.wav", "not audio")
         self.write("train.tsv", CV_HEADER + "spk1\ta.wav\tHọp lúc 10:30, nhé!\t2\t0\n"
                                             "spk2\tb.wav\tGửi email cho tôi.\t2\t0\n"
@@ -81,6 +83,10 @@ class CommonVoiceTest(Fixture):
         self.assertEqual(dropped, {"b": "text", "gone": "missing audio", "broken": "unreadable audio"})
         self.assertIn(os.path.join(self.src, "clips", "gone.wav"), self.log.getvalue())
         self.assertEqual(manifest(os.path.join(self.out, "dev.tsv"))[0][7], "trời sắp mưa rồi")
+        # a telephone recording keeps its 8 kHz; the seconds count it at its own rate
+        with wave.open(manifest(os.path.join(self.out, "test.tsv"))[0][1]) as w:
+            self.assertEqual((w.getframerate(), w.getnchannels()), (8000, 1))
+        self.assertAlmostEqual(stats["test"]["seconds"], 0.5, places=2)
         self.assertEqual(manifest(os.path.join(self.out, "test.tsv"))[0][7], "mai tôi sẽ gọi lại")
 
     def test_validated_training_split_leaves_out_dev_and_test(self):

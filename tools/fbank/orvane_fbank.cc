@@ -1,11 +1,13 @@
-// orvane-fbank: the recogniser's filterbank features of 16 kHz mono 16-bit WAV files, written as
-// float32 .npy arrays of shape (frames, 80), so that training sees exactly what inference sees.
+// orvane-fbank: the recogniser's filterbank features of mono WAV files, written as float32 .npy
+// arrays of shape (frames, 80), so that training sees exactly what inference sees. Files at other
+// rates than 16 kHz are resampled as a session resamples them.
 //
 //   orvane-fbank IN.wav OUT.npy
 //   orvane-fbank --batch LIST       each line "IN.wav OUT.npy" (a tab separates paths that hold
 //                                   spaces); empty lines and lines starting with '#' are skipped
 //
 // Exit status 0 when every file was written, 1 when any failed, 2 on a usage error.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "orvane/audio_io.h"
+#include "orvane/audio_resampler.h"
 #include "orvane/feature_pipeline.h"
 
 namespace {
@@ -23,6 +26,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: orvane-fbank IN.wav OUT.npy\n"
     "       orvane-fbank --batch LIST   (each line: IN.wav OUT.npy)\n";
+
+// The session's resampler half-width.
+constexpr int kResamplerHalfWidth = 16;
 
 // The recognition module's filterbank settings.
 orvane::FbankOptions RecogniserOptions() {
@@ -95,15 +101,27 @@ bool Extract(orvane::FeaturePipeline* fbank, const std::string& in_path, const s
     std::cerr << "orvane-fbank: " << in_path << ": " << st.message << "\n";
     return false;
   }
-  if (clip.sample_rate != 16000.0f || clip.channels != 1) {
-    std::cerr << "orvane-fbank: " << in_path << ": need 16 kHz mono WAV, got "
-              << clip.sample_rate << " Hz, " << clip.channels << " channel(s)\n";
+  if (clip.channels != 1) {
+    std::cerr << "orvane-fbank: " << in_path << ": need mono WAV, got " << clip.channels
+              << " channels\n";
+    return false;
+  }
+  if (!orvane::AudioResampler::IsSupportedRate(clip.sample_rate)) {
+    std::cerr << "orvane-fbank: " << in_path << ": unusable sample rate " << clip.sample_rate << "\n";
     return false;
   }
   // The samples are the integer values divided by 2^(bits-1), exactly what a session feeds the
-  // recogniser.
+  // recogniser; other rates are resampled to 16 kHz as a session does it (same test, same
+  // resampler, flushed at the end of the file), so that a model trained on 8 kHz recordings sees
+  // in training the band above 4 kHz that it will see at run time.
   fbank->Reset();
-  fbank->AcceptWaveform(clip.samples.data(), clip.samples.size());
+  if (std::fabs(clip.sample_rate - 16000.0f) > 0.5f) {
+    orvane::AudioResampler resampler(static_cast<int>(clip.sample_rate), 16000, kResamplerHalfWidth);
+    resampler.AcceptWaveform(clip.samples.data(), clip.samples.size());
+    resampler.Flush();
+    clip.samples = resampler.PopAll();
+  }
+  fbank->AcceptWaveformNormalized(clip.samples.data(), clip.samples.size());
   const size_t cols = static_cast<size_t>(fbank->options().num_mel_bins);
   const size_t rows = fbank->num_frames_ready();
   const std::vector<float> features = fbank->PopFrames(rows);
