@@ -49,12 +49,12 @@ def read_wav(data):
         return np.frombuffer(w.readframes(w.getnframes()), dtype=np.int16).astype(np.float32) / 32768.0
 
 
-def write_wav(path, x):
+def write_wav(path, x, rate=16000):
     y = np.clip(np.round(x * 32767.0), -32768, 32767).astype(np.int16)
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
-        w.setframerate(16000)
+        w.setframerate(rate)
         w.writeframes(y.tobytes())
 
 
@@ -102,19 +102,21 @@ def sox_filter(x, effects, out_args=()):
     return out
 
 
-def phone_channel(pr, x):
-    """A telephone line: band 300-3400 Hz, 8 kHz, a codec, back to 16 kHz. Returns (audio, tag)."""
+def phone_channel(pr, x, native=False):
+    """A telephone line: band 300-3400 Hz, 8 kHz, a codec, back to 16 kHz. Returns (audio, tag).
+    native: the audio stays at 8 kHz, for orvane-fbank to resample as the library resamples 8 kHz
+    input (sox's way back to 16 kHz leaves a dither floor above 4 kHz that run time never has)."""
     codec = pr.choice(["ulaw", "alaw", "gsm", "pcm"])
     fmt = {"ulaw": ["-e", "mu-law", "-t", "wav"], "alaw": ["-e", "a-law", "-t", "wav"],
            "gsm": ["-t", "gsm"], "pcm": ["-t", "wav", "-b", "16"]}[codec]
     coded = sox_filter(x, ["sinc", "%d-%d" % (pr.randint(200, 400), pr.randint(3000, 3600)), "rate", "8000"],
                        ["-r", "8000", "-c", "1"] + fmt)
     back = subprocess.run(["sox", "-t", "gsm" if codec == "gsm" else "wav", "-r", "8000", "-c", "1", "-",
-                           "-t", "wav", "-b", "16", "-e", "signed-integer", "-", "rate", "16000"],
+                           "-t", "wav", "-b", "16", "-e", "signed-integer", "-"] + ([] if native else ["rate", "16000"]),
                           input=coded, capture_output=True, check=True).stdout
     y = read_wav(back)
-    return y[:len(x)] if len(y) >= len(x) else np.concatenate([y, np.zeros(len(x) - len(y), np.float32)]), \
-        "phone-" + codec
+    n = (len(x) + 1) // 2 if native else len(x)
+    return y[:n] if len(y) >= n else np.concatenate([y, np.zeros(n - len(y), np.float32)]), "phone-" + codec
 
 
 def more_noise(r, pr, n):
@@ -200,7 +202,9 @@ def babble_signal(pr):
 
 
 def make_one(job):
-    uid, path, text, voice, variant, rate, pitch, snr, seed, train, aug, prange = job
+    uid, path, text, voice, variant, rate, pitch, snr, seed, train, aug, prange = job[:12]
+    phone_native = len(job) > 12 and job[12]
+    out_rate = 16000
     r = np.random.default_rng(seed)
     pr = random.Random(seed)
     # each augmentation draws from its own generator, so that switching one on or off leaves the others'
@@ -269,12 +273,13 @@ def make_one(job):
         x = np.clip(x, -level, level) * (0.7 / (level + 1e-9))
         tags.append("clip")
     if "phone" in on:
-        x, tag = phone_channel(ar["phone"], x)
+        x, tag = phone_channel(ar["phone"], x, phone_native)
         tags.append(tag)
+        out_rate = 8000 if phone_native else 16000
     peak = np.max(np.abs(x))
     if peak > 0.99:
         x = x * (0.99 / peak)
-    write_wav(path, x)
+    write_wav(path, x, out_rate)
     return "%s\t%s\t%s\t%s\t%d\t%d\t%s\t%s" % (uid, path, voice, ",".join([variant or "-"] + tags), rate, pitch,
                                               "clean" if snr is None else "%d" % round(snr), text)
 
@@ -292,6 +297,9 @@ def main():
     ap.add_argument("--augment", default="",
                     help="train: comma-separated augmentations (speed,warp,tilt,phone,clip,rooms,noises,short,lead), "
                          "or 'all'")
+    ap.add_argument("--phone-native", action="store_true",
+                    help="train: write the telephone channel's utterances at 8 kHz (orvane-fbank resamples "
+                         "them as the library resamples 8 kHz input) instead of sox's 16 kHz")
     ap.add_argument("--festival", type=float, default=0.0,
                     help="train: share of utterances said by a Festival voice of another language")
     ap.add_argument("--festival-voices", default=",".join(FESTIVAL_FREE),
@@ -363,7 +371,7 @@ def main():
             rate, pitch, seed = r.randint(115, 195), r.randint(p_lo, p_hi), r.randrange(1 << 30)
             prange = lo if lo == hi else random.Random(seed).randint(lo, hi)
             jobs.append((uid, os.path.join(args.out, uid + ".wav"), text, voice, variant,
-                         rate, pitch, snr, seed, True, aug, prange))
+                         rate, pitch, snr, seed, True, aug, prange, args.phone_native))
     with Pool(args.jobs) as pool, open(args.manifest, "w", encoding="utf-8") as f:
         for k, line in enumerate(pool.imap(make_one, jobs, chunksize=16)):
             f.write(line + "\n")

@@ -14,6 +14,8 @@ if(ORVANE_TRAINING_PYTHON3)
   endif()
   add_test(NAME training_tone_probe_test
            COMMAND ${ORVANE_TRAINING_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/training/tone_probe_test.py)
+  add_test(NAME training_tts_test
+           COMMAND ${ORVANE_TRAINING_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/training/tts_test.py)
   add_test(NAME training_tone_text_test
            COMMAND ${ORVANE_TRAINING_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/training/tone_text_test.py)
   # the voices themselves only where Festival is installed (scripts/bootstrap --training)
