@@ -23,12 +23,12 @@ namespace orvane {
 //
 // The kernel is tabulated once per object (at construction, under a millisecond) for a grid of
 // fractional positions: one row per phase of the rate ratio, at most 256 rows, each with the
-// weights and their slopes (about 130 KB for 8 -> 16 kHz, 230 KB for 44.1 -> 16 kHz at half-width
-// 16). Weights between rows come from cubic Hermite interpolation and agree with direct evaluation
-// to about 1e-11, so outputs equal those of direct evaluation up to the final rounding to float
-// (far inside 1e-6 for input in -1..1), also on long streams where the accumulated position has
-// drifted off the exact phases. Kernels reaching over more than 256 input samples on each side are
-// evaluated directly.
+// weights and their slopes (at half-width 16: at most 131 KB when converting up, 232 KB for 44.1
+// -> 16 kHz, 3 KB for 48 -> 16 kHz). Weights between rows come from cubic Hermite interpolation
+// and agree with direct evaluation to about 1e-11, so outputs equal those of direct evaluation up
+// to the final rounding to float (far inside 1e-6 for input in -1..1), also on long streams where
+// the accumulated position has drifted off the exact phases. Kernels reaching over more than 256
+// input samples on each side are evaluated directly.
 //
 // Rates must be positive. A resampler built with a rate of 0 or below takes no input and produces
 // nothing (instead of dividing by zero or never finishing a block); callers that turn a declared
