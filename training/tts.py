@@ -210,7 +210,8 @@ def make_one(job):
     # each augmentation draws from its own generator, so that switching one on or off leaves the others'
     # choices (and the rest of the utterance) as they were
     ar = {a: random.Random("%d-%s" % (seed, a)) for a in AUGMENT_P}
-    on = {a for a in aug if ar[a].random() < AUGMENT_P[a]}
+    share = dict(AUGMENT_P, **(job[13] if len(job) > 13 else {}))
+    on = {a for a in aug if ar[a].random() < share[a]}
     tags = []
     if "short" in on:
         words = text.split()
@@ -297,6 +298,9 @@ def main():
     ap.add_argument("--augment", default="",
                     help="train: comma-separated augmentations (speed,warp,tilt,phone,clip,rooms,noises,short,lead), "
                          "or 'all'")
+    ap.add_argument("--augment-p", default="",
+                    help="train: other shares of utterances for some augmentations, e.g. phone=0.7 (the same "
+                         "seed keeps every other draw)")
     ap.add_argument("--phone-native", action="store_true",
                     help="train: write the telephone channel's utterances at 8 kHz (orvane-fbank resamples "
                          "them as the library resamples 8 kHz input) instead of sox's 16 kHz")
@@ -346,7 +350,8 @@ def main():
                                  snr, r.randrange(1 << 30), False, (), 100))
     else:
         aug = tuple(AUGMENT_P) if args.augment == "all" else tuple(a for a in args.augment.split(",") if a)
-        for a in aug:
+        shares = {k: float(v) for k, v in (kv.split("=") for kv in args.augment_p.split(",") if kv)}
+        for a in list(aug) + list(shares):
             if a not in AUGMENT_P:
                 raise SystemExit("unknown augmentation %s" % a)
         weights = {k: float(v) for k, v in (kv.split("=") for kv in args.weights.split(","))}
@@ -371,7 +376,7 @@ def main():
             rate, pitch, seed = r.randint(115, 195), r.randint(p_lo, p_hi), r.randrange(1 << 30)
             prange = lo if lo == hi else random.Random(seed).randint(lo, hi)
             jobs.append((uid, os.path.join(args.out, uid + ".wav"), text, voice, variant,
-                         rate, pitch, snr, seed, True, aug, prange, args.phone_native))
+                         rate, pitch, snr, seed, True, aug, prange, args.phone_native, shares))
     with Pool(args.jobs) as pool, open(args.manifest, "w", encoding="utf-8") as f:
         for k, line in enumerate(pool.imap(make_one, jobs, chunksize=16)):
             f.write(line + "\n")

@@ -1,11 +1,11 @@
-"""The telephone channel of the synthesised training audio (training/tts.py --phone-native).
+"""The telephone channel of the synthesised training audio (training/tts.py --phone-native,
+--augment-p).
 
 At run time a host's 8 kHz audio reaches the recogniser through the library's resampler; training
 audio of the telephone channel must be able to take the same way, so the utterance has to leave
 tts.py at 8 kHz, as long as the 16 kHz version, and with the same words.
 """
 import os
-import random
 import shutil
 import sys
 import tempfile
@@ -17,14 +17,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import tts  # noqa: E402
 
 
-def phone_seed():
-    """A seed whose draw puts the telephone channel on."""
-    for seed in range(1000):
-        if random.Random("%d-phone" % seed).random() < tts.AUGMENT_P["phone"]:
-            return seed
-    raise AssertionError("no seed turns the telephone channel on")
-
-
 @unittest.skipUnless(shutil.which("espeak-ng") and shutil.which("sox"), "needs espeak-ng and sox")
 class PhoneChannelTest(unittest.TestCase):
     def setUp(self):
@@ -33,9 +25,10 @@ class PhoneChannelTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp)
 
-    def make(self, native):
-        path = os.path.join(self.tmp, "native.wav" if native else "plain.wav")
-        job = ("u0", path, "xin chào các bạn", "vi", "", 160, 50, None, phone_seed(), True, ("phone",), 100, native)
+    def make(self, native, phone_share=1.0):
+        path = os.path.join(self.tmp, "%s%g.wav" % ("native" if native else "plain", phone_share))
+        job = ("u0", path, "xin chào các bạn", "vi", "", 160, 50, None, 7, True, ("phone",), 100, native,
+               {"phone": phone_share})
         line = tts.make_one(job)
         with wave.open(path) as w:
             return line, w.getframerate(), w.getnframes()
@@ -48,6 +41,11 @@ class PhoneChannelTest(unittest.TestCase):
         self.assertAlmostEqual(n8 / 8000.0, n16 / 16000.0, delta=0.001)
         # the manifest line differs only in the file's path
         self.assertEqual(plain.split("\t")[2:], native.split("\t")[2:])
+
+    def test_share_zero_leaves_the_channel_off(self):
+        line, rate, _ = self.make(True, phone_share=0.0)
+        self.assertEqual(rate, 16000)
+        self.assertNotIn("phone", line.split("\t")[3])
 
 
 if __name__ == "__main__":
