@@ -600,3 +600,28 @@ for M in W X Y Z soupX soupWX soupXYZ soupWXYZ; do
 done
 $PY tone_probe.py --model work/mX
 $PY tone_probe.py --model work/mZ
+
+# ---- the twentieth run (not exported): the telephone channel at 8 kHz. Set 70 made twice with the same
+# draws, its telephone-channel utterances (30 %) left at 8 kHz for orvane-fbank to resample as the library
+# resamples 8 kHz input (70n) or brought to 16 kHz by sox as before (70s); set 72 as 70n with the channel on
+# 70 % of the utterances. One-pass fine-tunes from the current weights on one set each, one thread each,
+# each averaged 1 : 1 with the current weights, scored on the dev split and the recordings through the library
+W11=tatoeba=0.18,commonvoice=0.11,wiki=0.18,ud=0.06,everyday=0.16,dict=0.08,gettext=0.09,officehelp=0.05,manpages=0.045,maintguide=0.045
+for S in 70n:--phone-native 70s: 72:--phone-native,--augment-p,phone=0.7; do
+    $PY tts.py --text $V2/train.tsv --out work/wav/train${S%%:*} --manifest work/train${S%%:*}.tsv --num 6000 --seed 70 \
+        --jobs 1 --augment all --festival 0.15 --festival-voices kal,ked --weights $W11 --skip-variants david,rob,aunty \
+        --pitch-range 130,250 $(echo ${S#*:} | tr , ' ')
+    $PY feats.py --manifest work/train${S%%:*}.tsv --feats work/feats/train${S%%:*}
+done
+for R in A:70n B:70s C:72; do
+    N=${R%%:*}
+    $T16 --peak-lr 1e-4 --epochs 1 --ckpt-dir work/ckpt$N --init checkpoint/final.pt $(sets ${R#*:}) > work/train$N.log 2>&1
+    $PY average.py --out work/soup$N.pt $F work/ckpt$N/epoch001.pt
+    for M in $N:work/ckpt$N/epoch001.pt soup$N:work/soup$N.pt; do
+        $PY export.py --ckpt ${M#*:} --weights fp16 --model-dir work/m${M%%:*}
+        $PY evaluate.py --backend lib --model work/m${M%%:*} --config '{"lm": false}' --manifest $E/devs.tsv --sources $V2/dev.tsv
+        for C in '{"lm": false}' '{}'; do
+            $PY evaluate.py --backend lib --model work/m${M%%:*} --config "$C" --real-dev $REAL_DEV
+        done
+    done
+done
