@@ -625,3 +625,9 @@ for R in A:70n B:70s C:72; do
         done
     done
 done
+# The resampler's anti-aliasing, measured on audio at other rates (libraries built before and after):
+# the dev split's clean utterances said again by espeak-ng at its own 22.05 kHz (the same voice, variant,
+# rate and pitch as in work/eval/devs.tsv, `espeak-ng -v VOICE+VARIANT -s RATE -p PITCH -w FILE TEXT`,
+# 450 clips with a manifest.tsv of wav, transcript, duration), and every third of them taken to 44.1 kHz
+# by sox, peak 0.5, with white noise over the whole band at 20 dB under the mean power of the samples
+# above 0.02 (150 clips); each scored with --real-dev DIR and --lib of each build, with and without the LM
