@@ -173,43 +173,30 @@ TEST(AudioResamplerTest, MatchesReferenceForOtherHalfWidths) {
   }
 }
 
-// Amplitude (RMS * sqrt 2) of a full-scale-0.5 sine of `freq` Hz after one second through
-// AudioResampler(in_rate -> 16000, half-width 16), away from the stream's edges.
+// Gain of AudioResampler(in_rate -> 16000, half-width 16) for a sine of `freq` Hz: output RMS over
+// input RMS over one second, away from the stream's edges.
 double SineGainTo16k(int in_rate, double freq) {
   std::vector<float> tone(static_cast<size_t>(in_rate));
-  for (size_t i = 0; i < tone.size(); ++i) {
-    tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * freq * static_cast<double>(i) / in_rate));
-  }
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * freq * i / in_rate));
   AudioResampler r(in_rate, 16000, 16);
   r.AcceptWaveform(tone.data(), tone.size());
   r.Flush();
   const std::vector<float> out = r.PopAll();
   double energy = 0.0;
-  size_t n = 0;
-  for (size_t i = 1000; i + 1000 < out.size(); ++i, ++n) energy += static_cast<double>(out[i]) * out[i];
-  return std::sqrt(2.0 * energy / static_cast<double>(n)) / 0.5;
+  for (size_t i = 1000; i + 1000 < out.size(); ++i) energy += static_cast<double>(out[i]) * out[i];
+  return std::sqrt(energy / static_cast<double>(out.size() - 2000)) / (0.5 / std::sqrt(2.0));
 }
 
 TEST(AudioResamplerTest, DownsamplingKeepsTheBandAndRemovesWhatWouldAlias) {
-  // Microphone rates down to 16 kHz: tones the output can carry pass at full level; tones above
-  // its 8 kHz Nyquist frequency would fold back into the speech band (12 kHz at 48 kHz to 4 kHz)
-  // and must be gone.
+  // Tones the 16 kHz output can carry pass at full level; tones above its 8 kHz Nyquist frequency
+  // would fold back into the speech band (12 kHz at 48 kHz to 4 kHz) and must be gone.
   for (int in_rate : {48000, 44100, 22050}) {
-    SCOPED_TRACE(in_rate);
-    for (double f : {300.0, 1000.0, 3000.0, 6000.0}) {
-      EXPECT_NEAR(SineGainTo16k(in_rate, f), 1.0, 0.01) << f << " Hz";
-    }
-    for (double f : {9000.0, 10000.0}) {
-      EXPECT_LT(SineGainTo16k(in_rate, f), 0.01) << f << " Hz";
-    }
-    if (in_rate > 24000) {
-      for (double f : {12000.0, 15000.0, 20000.0}) {
-        EXPECT_LT(SineGainTo16k(in_rate, f), 0.01) << f << " Hz";
-      }
+    for (double f : {300.0, 1000.0, 3000.0, 6000.0}) EXPECT_NEAR(SineGainTo16k(in_rate, f), 1.0, 0.01) << in_rate << " " << f;
+    for (double f : {9000.0, 10000.0, 12000.0, 15000.0, 20000.0}) {
+      if (f < in_rate / 2.0) EXPECT_LT(SineGainTo16k(in_rate, f), 0.01) << in_rate << " " << f;
     }
   }
-  // Upsampling adds nothing above the input's band: 8 kHz input keeps its 1 kHz tone.
-  EXPECT_NEAR(SineGainTo16k(8000, 1000.0), 1.0, 0.01);
+  EXPECT_NEAR(SineGainTo16k(8000, 1000.0), 1.0, 0.01);  // upsampling keeps its band too
 }
 
 TEST(AudioResamplerTest, LongStreamFollowsTheAccumulatedPosition) {
