@@ -177,7 +177,10 @@ TEST(AudioResamplerTest, MatchesReferenceForOtherHalfWidths) {
 // input RMS over one second, away from the stream's edges.
 double SineGainTo16k(int in_rate, double freq) {
   std::vector<float> tone(static_cast<size_t>(in_rate));
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * freq * i / in_rate));
+  for (size_t i = 0; i < tone.size(); ++i) {
+    const double t = static_cast<double>(i) / in_rate;
+    tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * freq * t));
+  }
   AudioResampler r(in_rate, 16000, 16);
   r.AcceptWaveform(tone.data(), tone.size());
   r.Flush();
@@ -191,7 +194,9 @@ TEST(AudioResamplerTest, DownsamplingKeepsTheBandAndRemovesWhatWouldAlias) {
   // Tones the 16 kHz output can carry pass at full level; tones above its 8 kHz Nyquist frequency
   // would fold back into the speech band (12 kHz at 48 kHz to 4 kHz) and must be gone.
   for (int in_rate : {48000, 44100, 22050}) {
-    for (double f : {300.0, 1000.0, 3000.0, 6000.0}) EXPECT_NEAR(SineGainTo16k(in_rate, f), 1.0, 0.01) << in_rate << " " << f;
+    for (double f : {300.0, 1000.0, 3000.0, 6000.0}) {
+      EXPECT_NEAR(SineGainTo16k(in_rate, f), 1.0, 0.01) << in_rate << " " << f;
+    }
     for (double f : {9000.0, 10000.0, 12000.0, 15000.0, 20000.0}) {
       if (f < in_rate / 2.0) EXPECT_LT(SineGainTo16k(in_rate, f), 0.01) << in_rate << " " << f;
     }

@@ -107,7 +107,8 @@ bool Extract(orvane::FeaturePipeline* fbank, const std::string& in_path, const s
     return false;
   }
   if (!orvane::AudioResampler::IsSupportedRate(clip.sample_rate)) {
-    std::cerr << "orvane-fbank: " << in_path << ": unusable sample rate " << clip.sample_rate << "\n";
+    std::cerr << "orvane-fbank: " << in_path << ": unusable sample rate " << clip.sample_rate
+              << "\n";
     return false;
   }
   // The samples are the integer values divided by 2^(bits-1), exactly what a session feeds the
@@ -116,7 +117,8 @@ bool Extract(orvane::FeaturePipeline* fbank, const std::string& in_path, const s
   // in training the band above 4 kHz that it will see at run time.
   fbank->Reset();
   if (std::fabs(clip.sample_rate - 16000.0f) > 0.5f) {
-    orvane::AudioResampler resampler(static_cast<int>(clip.sample_rate), 16000, kResamplerHalfWidth);
+    orvane::AudioResampler resampler(static_cast<int>(clip.sample_rate), 16000,
+                                     kResamplerHalfWidth);
     resampler.AcceptWaveform(clip.samples.data(), clip.samples.size());
     resampler.Flush();
     clip.samples = resampler.PopAll();
