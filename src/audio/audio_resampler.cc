@@ -13,7 +13,8 @@ constexpr double kPi = 3.141592653589793;
 // Rows of the kernel table. A rate ratio whose reduced output rate (the number of distinct
 // fractional positions) is at most this gets one row per position; others share a grid of this
 // size. Interpolation between rows is cubic (Hermite, from values and slopes): on a grid of 1/256
-// sample its error is about 1e-11 per weight, while the table stays near 130 KB for half-width 16.
+// sample its error is about 1e-11 per weight, while the table stays near 130 KB for half-width 16
+// when converting up (232 KB for 44.1 -> 16 kHz, whose kernel reaches 45 input samples).
 constexpr int32_t kMaxPhases = 256;
 // Beyond this reach (taps on each side) the table would be large and the kernel is evaluated
 // directly.
@@ -159,8 +160,11 @@ float AudioResampler::Interpolate(double pos) const {
 
   const double base = std::floor(pos);
   const double frac = pos - base;
-  const int32_t reach = KernelReach(half_width_, in_rate_, out_rate_);
-  const int32_t taps = 2 * reach;
+  // The table's rows hold the taps and their slopes: their width gives the reach, without working
+  // it out again for every output.
+  const size_t rows = static_cast<size_t>(num_phases_ + 1);
+  const int32_t taps = static_cast<int32_t>(kernel_.size() / (2 * rows));
+  const int32_t reach = taps / 2;
   // Tap k reads stream sample base + k + 1 - reach, i.e. input_[first + k]; taps outside the
   // buffered input are left out of both sums.
   const int64_t first = static_cast<int64_t>(base) + 1 - reach - dropped_;
